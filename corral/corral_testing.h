@@ -1,0 +1,60 @@
+/* corral_testing.h - test controls of libcorral: fault injection, live counts and
+ * console capture. For test programs only; production callers never use them.
+ *
+ * Fault injection. corral_fault_arm(kind, n, sticky) makes the n-th call of that
+ * kind counted from now fail (n >= 1); with sticky set, that call and every later
+ * one fail until the kind is disarmed. n = 0 disarms the kind. Kinds:
+ *   CORRAL_FAULT_BANK_CREATE   mem_create_bank answers -1
+ *   CORRAL_FAULT_BANK_GET      mem_get_bank answers NULL
+ *   CORRAL_FAULT_HEAP          OCR_malloc, OCR_realloc and AllocMatrix answer NULL
+ *                              (a failed OCR_realloc leaves the old block alone)
+ *   CORRAL_FAULT_MAP           OCR_MemoryMap_short answers NULL
+ * corral_fault_calls(kind) counts the calls of that kind since it was last armed
+ * or disarmed, so that a sweep can tell when a run no longer reaches its fault.
+ */
+#ifndef CORRAL_TESTING_H
+#define CORRAL_TESTING_H
+
+#include "corral.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    CORRAL_FAULT_BANK_CREATE = 0,
+    CORRAL_FAULT_BANK_GET = 1,
+    CORRAL_FAULT_HEAP = 2,
+    CORRAL_FAULT_MAP = 3,
+    CORRAL_FAULT_KINDS = 4
+};
+
+CORRAL_API void corral_fault_arm(int kind, long nth, int sticky);
+CORRAL_API void corral_fault_disarm_all(void);
+CORRAL_API long corral_fault_calls(int kind);
+
+/* Live counts: heap blocks (OCR_malloc/OCR_realloc/AllocMatrix not yet freed),
+ * ordinary banks not yet freed, mappings not yet unmapped. */
+CORRAL_API long corral_live_heap_blocks(void);
+CORRAL_API int corral_live_banks(void);
+CORRAL_API int corral_live_mappings(void);
+/* Totals since the process started: banks created, mappings made and unmapped. */
+CORRAL_API long corral_banks_created(void);
+CORRAL_API long corral_mappings_made(void);
+CORRAL_API long corral_mappings_freed(void);
+
+/* The name a live bank was created with (NULL for a bad handle). */
+CORRAL_API const char *corral_bank_name(int handle);
+
+/* Console capture: while on, OCR_printf appends to a buffer instead of writing to
+ * standard output. corral_console_take() answers the text captured so far and
+ * empties the buffer; the text stays valid until the next call into corral's
+ * console. */
+CORRAL_API void corral_console_capture(int on);
+CORRAL_API const char *corral_console_take(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CORRAL_TESTING_H */

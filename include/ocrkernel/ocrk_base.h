@@ -1,0 +1,48 @@
+/* ocrk_base.h - the export macro, C linkage guards and the named failure values
+ * shared by every public header of libocrkernel.
+ *
+ * Failure values differ by family; each function's doc block names its own:
+ *   1 / 0         most functions (1 success, 0 null or unusable argument)
+ *   -1            attribute, pool and string functions
+ *   OCRK_BAD_PTR  the _alloc functions and NewBlankChar (the all-ones pointer)
+ *   NULL          NewTabChar and the duplicate_ functions
+ */
+#ifndef OCRKERNEL_OCRK_BASE_H
+#define OCRKERNEL_OCRK_BASE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(OCRK_BUILDING_LIBRARY)
+#    define OCRK_API __declspec(dllexport)
+#  else
+#    define OCRK_API __declspec(dllimport)
+#  endif
+#  define OCRK_CALL __cdecl
+#else
+#  if defined(OCRK_BUILDING_LIBRARY)
+#    define OCRK_API __attribute__((visibility("default")))
+#  else
+#    define OCRK_API
+#  endif
+#  define OCRK_CALL
+#endif
+
+#ifdef __cplusplus
+#  define OCRK_BEGIN_DECLS extern "C" {
+#  define OCRK_END_DECLS }
+#else
+#  define OCRK_BEGIN_DECLS
+#  define OCRK_END_DECLS
+#endif
+
+/* The all-ones pointer ((void *)-1): the failure value of the _alloc functions
+ * and NewBlankChar. Callers compare the result against it, not against NULL. */
+#define OCRK_BAD_PTR ((void *)(intptr_t)-1)
+
+/* Text directions held in subblocks, lines and the image and layout calls. */
+#define OCRK_DIR_HORIZONTAL 104 /* 'h' */
+#define OCRK_DIR_VERTICAL   118 /* 'v' */
+
+#endif /* OCRKERNEL_OCRK_BASE_H */

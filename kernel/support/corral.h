@@ -1,0 +1,138 @@
+/* corral.h - the service library through which the kernel gets every resource:
+ * memory banks, heap blocks, matrices, read-only file mappings, stdio-style files
+ * and the console.
+ *
+ * Banks. A bank is a named array of elements of one fixed size, created whole
+ * and freed whole. Element addresses stay valid, and distinct, until the bank is
+ * freed. Handles are small non-negative integers; -1 is the failure value.
+ *
+ * Special banks. A fixed set of numbered banks (0 .. CORRAL_SPECIAL_BANKS - 1)
+ * that a caller can re-point at an image buffer it holds: the caller rewrites the
+ * bank's bank_info (record size, record count, segment table, records per segment,
+ * segment count, segment bytes). Once the segment table is set, mem_get_bank on
+ * the special bank's handle answers
+ *     segment_table[row / records_per_segment]
+ *         + (row % records_per_segment) * record_size
+ * for 0 <= row < record_count, and NULL for any other row. The segment table is
+ * the caller's OCR_malloc block; mem_free_bank on a special handle releases it
+ * with OCR_free and empties the bank.
+ *
+ * Heap. OCR_malloc, OCR_realloc and OCR_free behave as malloc, realloc and free,
+ * except that OCR_malloc(0) answers a unique block and OCR_realloc(p, 0) frees p
+ * and answers NULL. AllocMatrix takes one heap block.
+ *
+ * The console is standard output.
+ */
+#ifndef CORRAL_H
+#define CORRAL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(CORRAL_BUILDING_LIBRARY)
+#    define CORRAL_API __declspec(dllexport)
+#  else
+#    define CORRAL_API __declspec(dllimport)
+#  endif
+#elif defined(CORRAL_BUILDING_LIBRARY)
+#  define CORRAL_API __attribute__((visibility("default")))
+#else
+#  define CORRAL_API
+#endif
+
+#if defined(__GNUC__)
+#  define CORRAL_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#  define CORRAL_PRINTF(f, a)
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Number of special banks, numbered 0 and up. */
+#define CORRAL_SPECIAL_BANKS 16
+
+/* The information record of a bank. The first 32 bytes are corral's own (the
+ * bank's name); the fields after them are shared with the kernel, which reads and
+ * rewrites them for special banks. 60 bytes on ILP32, 72 on LP64. */
+typedef struct bank_info {
+    char name[32];               /* the bank's name, cut to 31 bytes */
+    int32_t handle;              /* the handle mem_get_bank takes */
+    int32_t record_size;         /* bytes per record (image banks: bytes per row) */
+    int32_t record_count;        /* number of records (image banks: rows) */
+    uint8_t **segment_table;     /* segment base addresses (special banks), or NULL */
+    int32_t records_per_segment; /* records held by one segment */
+    int32_t segment_count;       /* entries of segment_table */
+    int32_t segment_bytes;       /* bytes per segment */
+} bank_info;
+
+/* A bank as mem_get_special_bank gives it; passed only to mem_bank_info. */
+typedef struct corral_bank corral_bank;
+
+/* A stdio-style file handle. */
+typedef struct corral_file OCR_FILE;
+
+/* mem_create_bank() - create a bank of count elements of size bytes each.
+ * The name is read during the call only. Elements start zeroed.
+ * Returns the handle (0 or more), or -1 when size or count is not positive,
+ * the bank would exceed INT_MAX bytes, or memory cannot be had. */
+CORRAL_API int mem_create_bank(const char *name, int size, int count);
+
+/* mem_get_bank() - the address of element index of a bank.
+ * hint may be NULL, a scratch word or the answer of the previous call; it is
+ * neither read nor written. flag is 1. Returns NULL for a bad handle, an index
+ * outside the bank, or an empty special bank. */
+CORRAL_API void *mem_get_bank(int handle, int index, void *hint, int flag);
+
+/* mem_free_bank() - free a whole bank. Returns 1, or 0 for a bad handle. */
+CORRAL_API int mem_free_bank(int handle);
+
+/* mem_get_special_bank() - special bank number n, or NULL when n is out of range.
+ * Its handle (in its bank_info) is fixed for the life of the process. */
+CORRAL_API corral_bank *mem_get_special_bank(int n);
+
+/* mem_bank_info() - the bank_info record of a bank, or NULL for NULL. */
+CORRAL_API bank_info *mem_bank_info(corral_bank *bank);
+
+/* Heap blocks. OCR_free(NULL) does nothing. */
+CORRAL_API void *OCR_malloc(size_t size);
+CORRAL_API void *OCR_realloc(void *ptr, size_t size);
+CORRAL_API void OCR_free(void *ptr);
+
+/* AllocMatrix() - rows row pointers, each to columns * element_size bytes, in one
+ * heap block (contents unspecified). Returns NULL when a size is not positive or
+ * memory cannot be had. FreeMatrix(NULL) does nothing. */
+CORRAL_API void **AllocMatrix(int rows, int columns, int element_size);
+CORRAL_API void FreeMatrix(void **matrix);
+
+/* OCR_MemoryMap_short() - map a whole file read-only. flags is 0.
+ * Returns the file's bytes, or NULL when it cannot be opened, is empty or cannot
+ * be mapped. OCR_MemoryMapSize() gives the mapped length of such a pointer (0 for
+ * anything else); OCR_FreeMemoryMap() unmaps it (NULL and unknown pointers are
+ * ignored). */
+CORRAL_API const void *OCR_MemoryMap_short(const char *path, int flags);
+CORRAL_API size_t OCR_MemoryMapSize(const void *map);
+CORRAL_API void OCR_FreeMemoryMap(const void *map);
+
+/* Files, as the standard streams: OCR_fopen answers NULL on failure; the others
+ * accept a NULL handle and then answer 0, -1 or NULL as their standard
+ * counterparts answer failure (OCR_fclose(NULL) answers -1). */
+CORRAL_API OCR_FILE *OCR_fopen(const char *name, const char *mode);
+CORRAL_API int OCR_fclose(OCR_FILE *file);
+CORRAL_API size_t OCR_fread(void *buffer, size_t size, size_t count, OCR_FILE *file);
+CORRAL_API size_t OCR_fwrite(const void *buffer, size_t size, size_t count, OCR_FILE *file);
+CORRAL_API int OCR_fseek(OCR_FILE *file, long offset, int origin);
+CORRAL_API long OCR_ftell(OCR_FILE *file);
+CORRAL_API char *OCR_fgets(char *buffer, int size, OCR_FILE *file);
+
+/* Formatted output to the console, or to a file. Results as printf's. */
+CORRAL_API int OCR_printf(const char *format, ...) CORRAL_PRINTF(1, 2);
+CORRAL_API int OCR_fprintf(OCR_FILE *file, const char *format, ...) CORRAL_PRINTF(2, 3);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CORRAL_H */

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up and runs every test: installs what is missing, builds the test build
+# (AddressSanitizer + UndefinedBehaviorSanitizer) and runs CTest, then checks that
+# the optimised build and the benchmarks compile. Exits non-zero on any failure.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash tools/setup.sh
+jobs=$(nproc)
+
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DOCRK_SANITIZE=ON
+cmake --build build-test -j "$jobs"
+ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOCRK_BUILD_BENCH=ON -DOCRK_BUILD_TESTS=OFF
+cmake --build build -j "$jobs"
