@@ -1,15 +1,8 @@
 # Reads the dynamic symbol table of the built library and fails when it exports a
 # function that kernel/exports.txt does not list, or when the list does not hold
 # exactly 162 unique names.
-file(STRINGS ${LIST} lines)
-set(listed "")
-foreach(line IN LISTS lines)
-  string(STRIP "${line}" line)
-  if(line STREQUAL "" OR line MATCHES "^#")
-    continue()
-  endif()
-  list(APPEND listed ${line})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/read_exports.cmake)
+ocrk_read_exports(${LIST} listed)
 list(LENGTH listed n_all)
 set(unique ${listed})
 list(REMOVE_DUPLICATES unique)
