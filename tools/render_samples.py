@@ -201,7 +201,7 @@ PAGES = {
     "page_ko": strip("ko_bold", "ko", 58, TITLE_KO, TEXT_KO, 86, 0, para_space=20),
     "page_en": strip("serif_bold", "serif", 46, TITLE_EN, TEXT_EN, 64, 0, para_space=24),
     "a4_mixed": dict(width=2480, height=3508, margin=200, blocks=[
-        block("tc_bold", 64, ["多語樣張 Multilingual Specimen"], 96),
+        block("tc_bold", 64, ["多語樣張 Multilingual Sample Page"], 96),
         block("serif_bold", 50, [TITLE_EN], 76, space_before=30),
         block("serif", 42, TEXT_EN[:3], 58, para_space=16),
         block("tc_bold", 50, ["曜川資訊簡介"], 76, space_before=30),
@@ -333,14 +333,14 @@ def wrap(key, size, text, width, indent_px):
     return lines
 
 
-def layout(spec):
+def layout(plan):
     """The lines of a page: dicts with font, baseline, cell box, and characters
     (ch, ink box or None, cell box, glyph)."""
-    margin = spec["margin"]
-    width = spec["width"] - 2 * margin
-    y = spec.get("top", margin)     # top of the next line's cell
+    margin = plan["margin"]
+    width = plan["width"] - 2 * margin
+    y = plan.get("top", margin)     # top of the next line's cell
     out = []
-    for blk in spec["blocks"]:
+    for blk in plan["blocks"]:
         key, size = blk["font"], blk["size"]
         f = font(key, size)
         ascent, descent = f.getmetrics()
@@ -384,11 +384,11 @@ def inside(a, b):
 def render(name):
     """The page image (mode '1', ink 255) and its lines, checked: the ground
     truth this tool writes is what the pixels show."""
-    spec = PAGES[name]
-    lines = layout(spec)
-    w = spec["width"]
-    h = spec["height"] or lines[-1]["cell"][3] + 1 + spec["margin"]
-    if lines[-1]["cell"][3] >= h - spec["margin"]:
+    plan = PAGES[name]
+    lines = layout(plan)
+    w = plan["width"]
+    h = plan["height"] or lines[-1]["cell"][3] + 1 + plan["margin"]
+    if lines[-1]["cell"][3] >= h - plan["margin"]:
         fail(f"{name}: the text runs into the bottom margin")
     page = Image.new("1", (w, h), 0)
     total = 0
