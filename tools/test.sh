@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets up and runs every test: installs what is missing, builds the test build
-# (AddressSanitizer + UndefinedBehaviorSanitizer) and runs CTest, then checks that
-# the optimised build and the benchmarks compile. Exits non-zero on any failure.
+# Sets up and runs every test: installs what is missing, checks that the generated
+# tables match their sources, builds the test build (AddressSanitizer +
+# UndefinedBehaviorSanitizer) and runs CTest, then checks that the optimised build
+# and the benchmarks compile. Exits non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash tools/setup.sh
+python3 tools/gen_codecvt_tables.py --check
 jobs=$(nproc)
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DOCRK_SANITIZE=ON
