@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Sets up and runs every test: installs what is missing, builds the test build
-# (AddressSanitizer + UndefinedBehaviorSanitizer) and runs CTest, then checks that
-# the optimised build and the benchmarks compile. Exits non-zero on any failure.
+# Sets up and runs every test: installs what is missing, checks that the generated
+# tables match their sources, builds the test build (AddressSanitizer +
+# UndefinedBehaviorSanitizer) and runs CTest, then checks that the optimised build
+# and the benchmarks compile. Exits non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash tools/setup.sh
 # the sample pages of data/samples/ are what the renderer makes today
 /usr/bin/python3 tools/render_samples.py --check
+# the generated character-code tables are what the generator makes today
+python3 tools/gen_codecvt_tables.py --check
 jobs=$(nproc)
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DOCRK_SANITIZE=ON

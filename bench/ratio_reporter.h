@@ -1,0 +1,58 @@
+// ratio_reporter.h - what the benchmarks share: a console reporter that, after the
+// usual table, prints one line per pair of benchmarks (ours and its peer, run in
+// the same process) with both times and the ratio peer/ours, and a main that runs
+// every benchmark through it.
+#ifndef OCRK_BENCH_RATIO_REPORTER_H
+#define OCRK_BENCH_RATIO_REPORTER_H
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ocrk_bench {
+
+struct RatioPair {
+    const char *what;        // the line's label
+    const char *ours;        // benchmark name of ours
+    const char *peer;        // benchmark name of the peer
+    const char *ours_label;  // how the line names each side
+    const char *peer_label;
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(std::vector<RatioPair> pairs) : pairs_(std::move(pairs)) {}
+    void ReportRuns(const std::vector<Run> &runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const RatioPair &p : pairs_) {
+            if (!times_.count(p.ours) || !times_.count(p.peer)) continue;
+            const double ours = times_[p.ours], peer = times_[p.peer];
+            std::printf("%-18s %s %10.1f us  %s %10.1f us  ratio peer/%s %.2f\n", p.what, p.ours_label,
+                        ours, p.peer_label, peer, p.ours_label, peer / ours);
+        }
+    }
+
+private:
+    std::vector<RatioPair> pairs_;
+    std::map<std::string, double> times_;
+};
+
+inline int run_with_ratios(int argc, char **argv, std::vector<RatioPair> pairs) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter(std::move(pairs));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace ocrk_bench
+
+#endif
