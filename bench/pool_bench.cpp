@@ -1,7 +1,8 @@
-// pool_bench: taking and returning 100,000 characters through the character
-// pool, against calloc + free of the same record size, in one run. Components
-// go through cpnt_alloc/cpnt_free, whose pool holds 100,000 at once; characters
-// are taken in batches of 10,000 and returned, ten times.
+// pool_bench: taking and returning records through the pools, against calloc +
+// free of the same record size, in one run. Components go through
+// cpnt_alloc/cpnt_free, whose pool holds 100,000 at once; 100,000 characters go
+// through char_alloc/char_free in batches of 10,000 (the character pool holds
+// 40,000), each batch taken and then returned, ten times.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -37,33 +38,30 @@ void BM_CpntCalloc(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * total);
 }
 
-// Characters have no plain free yet (their release cascades); the pool is
-// emptied with close_char after each round of 100,000 takes in batches.
 void BM_CharPool(benchmark::State &state) {
+    std::vector<char_node *> held(batch);
+    close_char();
     for (auto _ : state) {
         for (int round = 0; round < total / batch; ++round) {
-            for (int i = 0; i < batch; ++i) benchmark::DoNotOptimize(char_alloc());
-            state.PauseTiming();
-            close_char();
-            state.ResumeTiming();
+            for (int i = 0; i < batch; ++i) held[i] = char_alloc();
+            benchmark::DoNotOptimize(held.data());
+            for (int i = 0; i < batch; ++i) char_free(held[i]);
         }
     }
+    close_char();
     state.SetItemsProcessed(state.iterations() * total);
 }
 
 void BM_CharCalloc(benchmark::State &state) {
-    std::vector<void *> held(batch);
+    std::vector<char_node *> held(batch);
     for (auto _ : state) {
         for (int round = 0; round < total / batch; ++round) {
             for (int i = 0; i < batch; ++i) {
-                auto *c = static_cast<char_node *>(std::calloc(1, sizeof(char_node)));
-                c->char_type = -1;
-                held[i] = c;
+                held[i] = static_cast<char_node *>(std::calloc(1, sizeof(char_node)));
+                held[i]->char_type = -1;
             }
             benchmark::DoNotOptimize(held.data());
-            state.PauseTiming();
             for (int i = 0; i < batch; ++i) std::free(held[i]);
-            state.ResumeTiming();
         }
     }
     state.SetItemsProcessed(state.iterations() * total);
@@ -79,5 +77,5 @@ BENCHMARK(BM_CharCalloc)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv) {
     return ocrk_bench::run_with_ratios(argc, argv,
                                        {{"cpnt take+return", "BM_CpntPool", "BM_CpntCalloc", "pool", "calloc"},
-                                        {"char take", "BM_CharPool", "BM_CharCalloc", "pool", "calloc"}});
+                                        {"char take+return", "BM_CharPool", "BM_CharCalloc", "pool", "calloc"}});
 }

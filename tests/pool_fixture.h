@@ -19,7 +19,10 @@ struct PoolCase {
     int (*init)();
     int (*close)();
     void *(*alloc)();
-    int (*free)(void *);  // null until the pool's release is a plain push
+    int (*free)(void *);
+    // Empties the list heads of a scribbled record, so that its release has
+    // nothing to follow; null where the release is a plain push.
+    void (*unhook)(void *);
     int record_size;
     int per_bank;
     const char *bank_template;  // the bank name with Z for the digit
@@ -29,32 +32,51 @@ struct PoolCase {
 template <class T, T *(*A)()> void *alloc_as_void() { return A(); }
 template <class T, int (*F)(T *)> int free_as_void(void *p) { return F(static_cast<T *>(p)); }
 
-#define OCRK_POOL_CASE(T, name, freefn)                                               \
-    #name, init_##name, close_##name, alloc_as_void<T, name##_alloc>, freefn,         \
-        static_cast<int>(sizeof(T))
+inline void unhook_block(void *p) {
+    auto *b = static_cast<block_node *>(p);
+    b->subblock_list = nullptr;
+    b->word_list = nullptr;
+    for (cpnt_node *&l : b->cpnt_lists) l = nullptr;
+}
+inline void unhook_subblock(void *p) {
+    auto *s = static_cast<subblock_node *>(p);
+    s->line_list = s->line_list2 = nullptr;
+    s->word_list = s->word_list2 = nullptr;
+    s->cpnt_list = s->cpnt_list2 = nullptr;
+}
+inline void unhook_line(void *p) {
+    auto *l = static_cast<line_node *>(p);
+    l->char_list = nullptr;
+    l->cpnt_list = nullptr;
+}
+inline void unhook_char(void *p) { static_cast<char_node *>(p)->cpnt_list = nullptr; }
+
+#define OCRK_POOL_CASE(T, name, unhookfn)                                                      \
+    #name, init_##name, close_##name, alloc_as_void<T, name##_alloc>, free_as_void<T, name##_free>, \
+        unhookfn, static_cast<int>(sizeof(T))
 
 inline const PoolCase pool_cases[] = {
-    {OCRK_POOL_CASE(block_node, block, nullptr), 10, "BLOCK_LISTZ", "block_node_open() error\n", "",
+    {OCRK_POOL_CASE(block_node, block, unhook_block), 10, "BLOCK_LISTZ", "block_node_open() error\n", "",
      "block free list is empty\n", "block_node_open() error\n", "block_node_alloc err\n"},
-    {OCRK_POOL_CASE(subblock_node, subblock, nullptr), 1000, "SUBBLOCK_LISTZ",
+    {OCRK_POOL_CASE(subblock_node, subblock, unhook_subblock), 1000, "SUBBLOCK_LISTZ",
      "subblock_node_open() error\n", "", "subblock free list is empty\n",
      "subblock_node_open() error\n", "subblock_node_open() error\n"},
-    {OCRK_POOL_CASE(line_node, line, nullptr), 1000, "LINE_LISTZ", "line_node_open() error\n", "",
+    {OCRK_POOL_CASE(line_node, line, unhook_line), 1000, "LINE_LISTZ", "line_node_open() error\n", "",
      "line free list is empty\n", "line_node_open() error\n", "line_node_alloc err\n"},
-    {OCRK_POOL_CASE(char_node, char, nullptr), 4000, "CHAR_LISTZ", "char_node_open() error\n",
+    {OCRK_POOL_CASE(char_node, char, unhook_char), 4000, "CHAR_LISTZ", "char_node_open() error\n",
      "char_node_open mem_get_bank() NULL\n", "char free list is empty\n", "char_node_open() error\n", ""},
-    {OCRK_POOL_CASE(cpnt_node, cpnt, (free_as_void<cpnt_node, cpnt_free>)), 10000, "CPNT_LISTZ",
+    {OCRK_POOL_CASE(cpnt_node, cpnt, nullptr), 10000, "CPNT_LISTZ",
      "cpnt_node_open() error\n", "", "cpnt free list is empty\n", "", "cpnt_node_alloc err\n"},
-    {OCRK_POOL_CASE(word_node, word, (free_as_void<word_node, word_free>)), 2000, "WORD_LISTZ",
+    {OCRK_POOL_CASE(word_node, word, nullptr), 2000, "WORD_LISTZ",
      "word_node_open() error\n", "", "", "word_node_open() error\n", "word_node_alloc err\n"},
-    {OCRK_POOL_CASE(record_node, record, (free_as_void<record_node, record_free>)), 400, "RECORD_LISTZ",
+    {OCRK_POOL_CASE(record_node, record, nullptr), 400, "RECORD_LISTZ",
      "record_node_open() error\n", "", "record free list is empty\n", "record_node_open() error\n",
      "record_node_alloc err\n"},
-    {OCRK_POOL_CASE(sblk_record_node, sblk_record, (free_as_void<sblk_record_node, sblk_record_free>)),
+    {OCRK_POOL_CASE(sblk_record_node, sblk_record, nullptr),
      400, "SBLK_RECORD_LISTZ", "sblk_record_node_open() error\n",
      "sblk_record_node_open mem_get_bank() NULL\n", "sblk record free list is empty\n",
      "sblk_record_node_open() error\n", "sblk_record_node_alloc err\n"},
-    {OCRK_POOL_CASE(rtf_record_node, rtf_record, (free_as_void<rtf_record_node, rtf_record_free>)), 400,
+    {OCRK_POOL_CASE(rtf_record_node, rtf_record, nullptr), 400,
      "RTF_RECORD_LISTZ", "rtf_record_node_open() error\n", "", "rtf record free list is empty\n",
      "rtf record_node_open() error\n", "rtf_record_node_alloc err\n"},
 };

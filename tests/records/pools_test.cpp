@@ -43,10 +43,8 @@ TEST_P(Pools, FreshBankHandsOutFromTheHighestIndexDown) {
     EXPECT_EQ(console(), "");
 }
 
-TEST_P(Pools, RecordsComeOutClearedAndFreedOnesComeBackFirst) {
-    const PoolCase &p = GetParam();
-    void *r = p.alloc();
-    ASSERT_NE(r, OCRK_BAD_PTR);
+// All zero, except a character's char_type, which is -1.
+void expect_cleared(const PoolCase &p, void *r) {
     if (std::string(p.pool) == "char") {
         auto *c = static_cast<char_node *>(r);
         EXPECT_EQ(c->char_type, -1);
@@ -54,12 +52,19 @@ TEST_P(Pools, RecordsComeOutClearedAndFreedOnesComeBackFirst) {
     } else {
         EXPECT_TRUE(all_zero(r, p.record_size));
     }
-    if (!p.free) return;  // the cascading releases are exercised with the trees
+}
+
+TEST_P(Pools, RecordsComeOutClearedAndFreedOnesComeBackFirst) {
+    const PoolCase &p = GetParam();
+    void *r = p.alloc();
+    ASSERT_NE(r, OCRK_BAD_PTR);
+    expect_cleared(p, r);
     std::memset(r, 0x5A, p.record_size);
+    if (p.unhook) p.unhook(r);  // a cascading release must find no list to follow
     EXPECT_EQ(p.free(r), 1);
     void *again = p.alloc();
     EXPECT_EQ(again, r) << "last in, first out";
-    EXPECT_TRUE(all_zero(again, p.record_size));
+    expect_cleared(p, again);
     EXPECT_EQ(p.free(nullptr), 1);
 }
 
@@ -82,12 +87,10 @@ TEST_P(Pools, TenBanksThenTheExhaustionMessages) {
     EXPECT_EQ(p.init(), -1);
     EXPECT_EQ(console(), p.init_msg) << "a full pool prints no open message";
 
-    if (p.free) {
-        void *back = taken[capacity / 2];
-        p.free(back);
-        EXPECT_EQ(p.alloc(), back);
-        EXPECT_EQ(console(), "");
-    }
+    void *back = taken[capacity / 2];
+    EXPECT_EQ(p.free(back), 1);
+    EXPECT_EQ(p.alloc(), back);
+    EXPECT_EQ(console(), "");
 }
 
 TEST_P(Pools, InitOpensOneBankEachUpToTen) {
