@@ -4,6 +4,7 @@
 
 #include "ocrk_base.h"
 #include "record_types.h"
+#include "bank_image.h"
 #include "records.h"
 #include "codecvt.h"
 #include "layout.h"
