@@ -321,8 +321,11 @@ void emit_chunk_map(const chunk_view &ch, const int *best)
 }
 
 /* Of two mapped pairs (byte of s, position of t) that cross, drops the one whose
- * byte lies farther from its position. Only positions of t below length take
- * part; where several bytes name one position, the last of them stands for it. */
+ * byte lies farther from its position. The pairs are taken in the order of their
+ * positions, each against the one before; the first is held against none (so
+ * the last byte of a 128-byte string keeps its entry). Only positions of t below
+ * length take part; where several bytes name one position, the last of them
+ * stands for it. */
 void resolve_crossings(int length)
 {
     int inverse[max_len];
@@ -334,15 +337,15 @@ void resolve_crossings(int length)
             inverse[e] = i;
     }
     auto span = [](int a, int b) { return a > b ? a - b : b - a; };
-    int ref_s = max_len - 1, ref_t = -1;
+    int ref_s = -1, ref_t = -1; /* no pair yet */
     for (int j = 0; j < length; ++j) {
         int i = inverse[j];
         if (i < 0)
             continue;
-        if (i < ref_s) {
+        if (ref_s >= 0 && i < ref_s) {
             if (span(i, j) > span(ref_s, ref_t))
                 state.position_map[i] = -1;
-            else if (ref_s < length)
+            else
                 state.position_map[ref_s] = -1;
         }
         ref_s = i;

@@ -187,14 +187,15 @@ private:
         for (int j = 0; j < L; ++j) inverse[j] = -1;
         for (int i = 0; i < L; ++i)
             if (map_[i] != -1 && map_[i] < L) inverse[map_[i]] = i;
-        int rs = 127, rt = -1;
+        // The first pair has nothing to cross.
+        int rs = -1, rt = -1;
         for (int j = 0; j < L; ++j) {
             int i = inverse[j];
             if (i == -1) continue;
-            if (i < rs) {
+            if (rs != -1 && i < rs) {
                 if (std::abs(i - j) > std::abs(rs - rt))
                     map_[i] = -1;
-                else if (rs < L)
+                else
                     map_[rs] = -1;
             }
             rs = i;
