@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ocrkernel/records.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -74,34 +75,12 @@ BENCHMARK(BM_CpntCalloc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CharPool)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CharCalloc)->Unit(benchmark::kMicrosecond);
 
-// Prints each pool/peer pair's ratio after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        pair("cpnt take+return", "BM_CpntPool", "BM_CpntCalloc");
-        pair("char take", "BM_CharPool", "BM_CharCalloc");
-    }
-
-private:
-    void pair(const char *what, const char *ours, const char *peer) {
-        if (!times_.count(ours) || !times_.count(peer)) return;
-        std::printf("%-18s pool %10.1f us  calloc %10.1f us  ratio peer/pool %.2f\n", what,
-                    times_[ours], times_[peer], times_[peer] / times_[ours]);
-    }
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    ocrk_bench::RatioReporter reporter(
+        "pool", "calloc",
+        {{"cpnt take+return", "BM_CpntPool", "BM_CpntCalloc"},
+         {"char take", "BM_CharPool", "BM_CharCalloc"}});
+    return ocrk_bench::run_benchmarks(argc, argv, reporter);
 }

@@ -22,12 +22,14 @@
  * its previous position equals that position, and whether byte i + 1 is the
  * trail byte of a lead just placed. The tie rule travels in the key: the colex
  * rank of an assignment is the sum over i of C(P[i] + i, i + 1), one term per
- * byte, so key = cost * 2^29 + rank adds up step by step like the cost itself,
- * and its minimum is reached by exactly one assignment. Running minima over the
- * previous position make each byte's step linear in the length of t.
+ * byte, so a key of cost * 2^29 + rank adds up step by step like the cost, and
+ * its minimum is reached by exactly one assignment. Running minima over the
+ * previous position make each byte's step linear in the length of t, so a chunk
+ * costs O(n m) instead of O(m^n).
  */
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "strmatch/internal.h"
 
@@ -98,29 +100,83 @@ alignment_state state;
 
 /* ---- costs ------------------------------------------------------------------ */
 
-bool is_high(unsigned char c) { return c >= 0x80; }
+inline bool is_high(unsigned char c) { return c >= 0x80; }
 
-/* Cost of byte a of s against byte b of t. */
-int char_cost(unsigned char a, unsigned char b, bool pattern)
+/* Kinds of byte, and the kinds each place of a pattern takes: "n" a digit, "A"
+ * an upper-case letter, "a" a lower-case letter, 0xA4 a byte with the high bit. */
+enum byte_kind : uint8_t { digit_kind = 1, upper_kind = 2, lower_kind = 4, high_kind = 8 };
+
+struct kind_table {
+    uint8_t of[256];
+};
+
+constexpr kind_table make_byte_kinds()
 {
-    if (a == b)
-        return 0;
-    if (pattern) {
-        if ((b == 'A' && a >= 'A' && a <= 'Z') || (b == 'a' && a >= 'a' && a <= 'z') ||
-            (b == 'n' && a >= '0' && a <= '9') || (b == pattern_high && is_high(a)))
-            return 0;
-    }
-    if (a < 0x80 && b < 0x80) {
-        int cls = similar_char_class.of[a];
-        if (cls != 0 && cls == similar_char_class.of[b])
-            return similar_class_weight.of[cls];
-    }
-    return 8;
+    kind_table table{};
+    for (int c = 0; c < 256; ++c)
+        table.of[c] = c >= '0' && c <= '9'   ? digit_kind
+                      : c >= 'A' && c <= 'Z' ? upper_kind
+                      : c >= 'a' && c <= 'z' ? lower_kind
+                      : c >= 0x80            ? high_kind
+                                             : 0;
+    return table;
+}
+
+constexpr kind_table make_place_kinds()
+{
+    kind_table table{};
+    table.of['n'] = digit_kind;
+    table.of['A'] = upper_kind;
+    table.of['a'] = lower_kind;
+    table.of[pattern_high] = high_kind;
+    return table;
+}
+
+constexpr kind_table byte_kinds = make_byte_kinds();
+constexpr kind_table place_kinds = make_place_kinds();
+
+/* similar_char_class over all 256 bytes (0 from 0x80 up), as char_cost reads it. */
+constexpr kind_table make_byte_classes()
+{
+    kind_table table{};
+    for (int c = 0; c < 0x80; ++c)
+        table.of[c] = static_cast<uint8_t>(similar_char_class.of[c]);
+    return table;
+}
+
+constexpr kind_table byte_classes = make_byte_classes();
+
+/* What char_cost needs to know of a byte of s, looked up once for a row of t. */
+struct s_byte {
+    unsigned char byte;
+    uint8_t cls;    /* its look-alike class */
+    int weight;     /* the cost of another member of that class */
+    uint8_t takes;  /* the kinds of pattern place it fits, none outside pattern mode */
+};
+
+inline s_byte describe(unsigned char a, bool pattern)
+{
+    const uint8_t cls = byte_classes.of[a];
+    return {a, cls, similar_class_weight.of[cls], pattern ? byte_kinds.of[a] : uint8_t{0}};
+}
+
+/* Cost of byte a of s against byte b of t: 0 when equal or, in pattern mode,
+ * when b is a place a fits; else the weight of their class when they share one;
+ * else 8. Two bytes without a class share class 0, whose weight is 8. */
+inline int char_cost(const s_byte &a, unsigned char b)
+{
+    const int cost = byte_classes.of[b] == a.cls ? a.weight : 8;
+    return b == a.byte || (place_kinds.of[b] & a.takes) != 0 ? 0 : cost;
+}
+
+inline int char_cost(unsigned char a, unsigned char b, bool pattern)
+{
+    return char_cost(describe(a, pattern), b);
 }
 
 /* Cost of the double-byte character a1 a2 against the bytes b1, b2 of t. */
-int double_byte_cost(unsigned char a1, unsigned char a2, unsigned char b1, unsigned char b2,
-                     bool pattern)
+inline int double_byte_cost(unsigned char a1, unsigned char a2, unsigned char b1,
+                            unsigned char b2, bool pattern)
 {
     if (a1 == b1 && a2 == b2)
         return 0;
@@ -144,22 +200,41 @@ struct chunk_view {
 bool opens_pair(const chunk_view &ch, int i) { return is_high(ch.c[i]) && i + 1 < ch.n; }
 
 /* What the cost of an assignment gains when the walk places byte i at p (not
- * repeating the previous position). For a byte opening a pair the comparison of
- * the character is added when its trail is placed. */
-int alignment_cost(const chunk_view &ch, int i, int p)
+ * repeating the previous position), for every p of t, into gain. For a byte
+ * opening a pair the comparison of the character is added when its trail is
+ * placed. */
+void alignment_cost(const chunk_view &ch, int i, int32_t *gain)
 {
-    int cost = opens_pair(ch, i) ? 0 : char_cost(ch.c[i], ch.t[p], ch.pattern);
-    if (state.used_positions[p])
-        cost += 8;
-    int distance = ch.base + i - p;
-    return cost + 2 * (distance < 0 ? -distance : distance);
+    const bool *used = state.used_positions;
+    const int place = ch.base + i, m = ch.m;
+    for (int p = 0; p < m; ++p) {
+        const int distance = place - p;
+        gain[p] = (used[p] ? 8 : 0) + 2 * (distance < 0 ? -distance : distance);
+    }
+    if (opens_pair(ch, i))
+        return;
+    const s_byte a = describe(ch.c[i], ch.pattern);
+    const unsigned char *t = ch.t;
+    for (int p = 0; p < m; ++p)
+        gain[p] += char_cost(a, t[p]);
 }
 
 /* ---- the search ------------------------------------------------------------- */
 
 using key_type = int64_t;
-constexpr int rank_bits = 29; /* C(132, 5), the largest rank, is below 2^29 */
-constexpr key_type no_key = INT64_MAX;
+
+/* A key packs, from the top: the cost of a partial assignment, its colex rank
+ * (C(132, 5), the largest rank, is below 2^29) and the code of a state (its
+ * position and kind, 9 bits). Keys of different assignments differ in cost or
+ * rank, so comparing keys compares (cost, rank), and the state code rides along
+ * to say which state a minimum came from. */
+constexpr int code_bits = 9;
+constexpr int rank_shift = code_bits;
+constexpr int cost_shift = code_bits + 29;
+constexpr key_type code_mask = (key_type{1} << code_bits) - 1;
+/* The key of a state no assignment reaches; real keys stay below 2^51, so five
+ * steps added to it still compare above every real key without overflowing. */
+constexpr key_type far_key = key_type{1} << 60;
 
 struct rank_table {
     int32_t of[max_chunk][max_len]; /* C(p + i, i + 1) */
@@ -182,109 +257,136 @@ constexpr rank_table make_colex_rank()
 
 /* Term of byte i at position p in the colex rank of an assignment. */
 constexpr rank_table colex_rank = make_colex_rank();
-static_assert(colex_rank.of[max_chunk - 1][max_len - 1] < (int64_t{1} << rank_bits));
+static_assert(colex_rank.of[max_chunk - 1][max_len - 1] <
+              (int64_t{1} << (cost_shift - rank_shift)));
+
+key_type cost_key(int cost) { return key_type{cost} << cost_shift; }
 
 /* What the walk knows after placing byte i at q: its previous position equals q
  * (equal), is below q (below), or byte i + 1 is the trail of the lead at q
  * (trail). */
 enum walk_state { equal, below, trail, walk_states };
 
-struct layer {
-    key_type key[walk_states][max_len];
-};
+key_type state_code(int q, int kind) { return key_type{q} << 2 | kind; }
 
-/* A running minimum of keys together with the state that reached it. */
-struct best_of {
-    key_type key = no_key;
-    int16_t from = -1;
-    void take(key_type k, int16_t f)
-    {
-        if (k < key) {
-            key = k;
-            from = f;
+using key_row = key_type[max_len];
+
+/* Enters into g the best of the candidate keys for state (p, kind): its key with
+ * the state's own code, and in from the code of the state it came from. */
+inline void settle(key_type winner, int p, int kind, key_row *g, int16_t (*from)[max_len])
+{
+    g[kind][p] = (winner & ~code_mask) | state_code(p, kind);
+    from[kind][p] = static_cast<int16_t>(winner & code_mask);
+}
+
+inline key_type min_key(key_type a, key_type b) { return a < b ? a : b; }
+
+/* One byte's step of the dynamic program: from the states after byte i - 1
+ * (f) to those after byte i (g). A candidate key is the key of the state it
+ * comes from plus the step's cost and rank, which leaves that state's code in
+ * the low bits until settle() records it.
+ *
+ * Which kinds can occur is fixed by the chunk alone, and the step is compiled
+ * for each combination: Lead when byte i opens a pair (placing it leads to a
+ * trail state), AfterLead when byte i - 1 did (the trail states of f are live
+ * and byte i is their trail), BelowLive when f holds below states (before the
+ * first byte, where the walk's previous position -1 lies below every position,
+ * and after a trail). Dead kinds of g are filled with far_key. */
+template <bool Lead, bool AfterLead, bool BelowLive>
+void step_byte(const chunk_view &ch, int i, const key_row *f, key_row *g,
+               int16_t (*from)[max_len])
+{
+    const unsigned char byte = ch.c[i];
+    const unsigned char lead_byte = AfterLead ? ch.c[i - 1] : 0;
+    const int32_t *rank = colex_rank.of[i];
+    const int m = ch.m;
+    int32_t gain[max_len];
+    alignment_cost(ch, i, gain);
+    key_type placed = far_key; /* byte i examined: equal at q < p, below at q <= p */
+    key_type pair_any = far_key, pair_same = far_key, pair_pattern = far_key; /* lead at q < p */
+    for (int p = 0; p < m; ++p) {
+        const key_type step = key_type{rank[p]} << rank_shift;
+        if (BelowLive)
+            placed = min_key(placed, f[below][p]);
+        const key_type place = placed + cost_key(gain[p]) + step;
+        key_type at_p = f[equal][p] + cost_key(8) + step; /* repeats the previous position */
+        if (Lead)
+            settle(place, p, trail, g, from);
+        else
+            at_p = min_key(at_p, place);
+        if (AfterLead) { /* byte i is the trail of a lead at q */
+            const unsigned char tp = ch.t[p];
+            const int cost = double_byte_cost(lead_byte, byte, tp, tp, ch.pattern);
+            at_p = min_key(at_p, f[trail][p] + cost_key(cost) + step);
+            key_type pair = pair_any + cost_key(16);
+            if (byte == tp)
+                pair = min_key(pair, pair_same);
+            if (ch.pattern && tp == pattern_high)
+                pair = min_key(pair, pair_pattern);
+            settle(pair + step, p, below, g, from);
+            pair_any = min_key(pair_any, f[trail][p]);
+            if (tp == lead_byte)
+                pair_same = min_key(pair_same, f[trail][p]);
+            if (tp == pattern_high)
+                pair_pattern = min_key(pair_pattern, f[trail][p]);
         }
+        settle(at_p, p, equal, g, from);
+        placed = min_key(placed, f[equal][p]);
     }
+    if (!Lead)
+        for (int p = 0; p < m; ++p)
+            g[trail][p] = far_key;
+    if (!AfterLead)
+        for (int p = 0; p < m; ++p)
+            g[below][p] = far_key;
+}
+
+using step_fn = void (*)(const chunk_view &, int, const key_row *, key_row *,
+                         int16_t (*)[max_len]);
+
+/* step_byte for each combination, indexed by Lead * 4 + AfterLead * 2 + BelowLive. */
+constexpr step_fn steps[8] = {
+    step_byte<false, false, false>, step_byte<false, false, true>,
+    step_byte<false, true, false>,  step_byte<false, true, true>,
+    step_byte<true, false, false>,  step_byte<true, false, true>,
+    step_byte<true, true, false>,   step_byte<true, true, true>,
 };
 
-int16_t state_code(int q, int kind) { return static_cast<int16_t>(q << 2 | kind); }
-
-/* Chooses the best positions of the chunk into best; returns their cost. */
+/* Chooses the best positions of the chunk into best; returns their cost.
+ *
+ * keys[][kind][q] holds the least key of the assignments of the bytes so far
+ * whose walk ends in that state with the last byte at q; from[i][kind][q] the
+ * state of byte i - 1 it came from. The best final state is followed back. */
 int32_t align_chunk(const chunk_view &ch, int *best)
 {
-    static_assert(walk_states <= 4);
+    static_assert(walk_states <= 4 && max_len << 2 <= (1 << code_bits));
     int16_t from[max_chunk][walk_states][max_len];
-    layer layers[2];
-    layer *cur = &layers[0], *next = &layers[1];
-    for (auto &row : cur->key)
-        for (int p = 0; p < ch.m; ++p)
-            row[p] = no_key;
-    cur->key[below][0] = 0; /* before the first byte: previous position -1 */
-
-    for (int i = 0; i < ch.n; ++i) {
-        for (auto &row : next->key)
-            for (int p = 0; p < ch.m; ++p)
-                row[p] = no_key;
-        auto offer = [&](int kind, int p, key_type k, int16_t f) {
-            if (k < next->key[kind][p]) {
-                next->key[kind][p] = k;
-                from[i][kind][p] = f;
-            }
-        };
-        const bool lead = opens_pair(ch, i);
-        const unsigned char lead_byte = i > 0 ? ch.c[i - 1] : 0;
-        best_of placed;  /* byte i examined: equal at q < p, below at q <= p */
-        best_of pair_any, pair_same, pair_pattern; /* byte i a trail, lead at q < p */
-        for (int p = 0; p < ch.m; ++p) {
-            const unsigned char tp = ch.t[p];
-            const key_type rank = colex_rank.of[i][p];
-            placed.take(cur->key[below][p], state_code(p, below));
-            if (placed.key != no_key) {
-                key_type k = placed.key + (key_type{alignment_cost(ch, i, p)} << rank_bits);
-                offer(lead ? trail : equal, p, k + rank, placed.from);
-            }
-            if (cur->key[equal][p] != no_key) /* repeats the previous position */
-                offer(equal, p, cur->key[equal][p] + (key_type{8} << rank_bits) + rank,
-                      state_code(p, equal));
-            if (cur->key[trail][p] != no_key) {
-                int cost = double_byte_cost(lead_byte, ch.c[i], tp, tp, ch.pattern);
-                offer(equal, p, cur->key[trail][p] + (key_type{cost} << rank_bits) + rank,
-                      state_code(p, trail));
-            }
-            best_of pair = pair_any;
-            if (pair.key != no_key)
-                pair.key += key_type{16} << rank_bits;
-            if (ch.c[i] == tp)
-                pair.take(pair_same.key, pair_same.from);
-            if (ch.pattern && tp == pattern_high)
-                pair.take(pair_pattern.key, pair_pattern.from);
-            if (pair.key != no_key)
-                offer(below, p, pair.key + rank, pair.from);
-
-            placed.take(cur->key[equal][p], state_code(p, equal));
-            if (cur->key[trail][p] != no_key) {
-                key_type k = cur->key[trail][p];
-                pair_any.take(k, state_code(p, trail));
-                if (tp == lead_byte)
-                    pair_same.take(k, state_code(p, trail));
-                if (tp == pattern_high)
-                    pair_pattern.take(k, state_code(p, trail));
-            }
-        }
-        layer *done = cur;
-        cur = next;
-        next = done;
-    }
-
-    best_of final_state;
+    key_row keys[2][walk_states];
+    key_row *cur = keys[0], *next = keys[1];
     for (int kind = 0; kind < walk_states; ++kind)
         for (int p = 0; p < ch.m; ++p)
-            final_state.take(cur->key[kind][p], state_code(p, kind));
-    int16_t at = final_state.from;
+            cur[kind][p] = far_key;
+    cur[below][0] = state_code(0, below); /* before the first byte, at cost 0 */
+
+    bool below_live = true;
+    for (int i = 0; i < ch.n; ++i) {
+        const bool lead = opens_pair(ch, i);
+        const bool after_lead = i > 0 && opens_pair(ch, i - 1);
+        steps[lead * 4 + after_lead * 2 + below_live](ch, i, cur, next, from[i]);
+        below_live = after_lead;
+        std::swap(cur, next);
+    }
+
+    key_type winner = far_key;
+    for (int kind = 0; kind < walk_states; ++kind)
+        for (int p = 0; p < ch.m; ++p)
+            winner = min_key(winner, cur[kind][p]);
+    int at = static_cast<int>(winner & code_mask);
     for (int i = ch.n - 1; i >= 0; --i) {
         best[i] = at >> 2;
         at = from[i][at & 3][at >> 2];
     }
-    return static_cast<int32_t>(final_state.key >> rank_bits);
+    return static_cast<int32_t>(winner >> cost_shift);
 }
 
 /* ---- the map ---------------------------------------------------------------- */

@@ -14,6 +14,7 @@
  */
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "corral.h"
 #include "strmatch/internal.h"
@@ -26,8 +27,11 @@ constexpr size_t local_words = 4; /* patterns of up to 256 bytes need no heap */
 /* A string prepared for LCS lengths against others. */
 class lcs_pattern {
 public:
-    /* False when the pattern needs a heap block that cannot be had. */
-    bool prepare(const unsigned char *p, size_t len)
+    /* False when the pattern needs a heap block that cannot be had. When the
+     * one text it will meet is known and short, only the match vectors of the
+     * bytes of the two strings are cleared rather than all 256. */
+    bool prepare(const unsigned char *p, size_t len, const unsigned char *text = nullptr,
+                 size_t text_len = 0)
     {
         words_ = (len + 63) / 64;
         if (words_ <= local_words) {
@@ -41,7 +45,17 @@ public:
             masks_ = heap_;
             vector_ = heap_ + 256 * words_;
         }
-        std::memset(masks_, 0, 256 * words_ * sizeof(uint64_t));
+        if (text && len + text_len < 128) {
+            auto clear = [&](const unsigned char *str, size_t n) {
+                for (size_t k = 0; k < n; ++k)
+                    for (size_t w = 0; w < words_; ++w)
+                        masks_[str[k] * words_ + w] = 0;
+            };
+            clear(text, text_len);
+            clear(p, len);
+        } else {
+            std::memset(masks_, 0, 256 * words_ * sizeof(uint64_t));
+        }
         for (size_t k = 0; k < len; ++k)
             masks_[p[k] * words_ + k / 64] |= uint64_t{1} << (k % 64);
         return true;
@@ -51,6 +65,14 @@ public:
     /* Length of the longest common subsequence of the pattern and text. */
     size_t lcs_length(const unsigned char *text, size_t len) const
     {
+        if (words_ == 1) { /* the common case, one word: no carries */
+            uint64_t v = ~uint64_t{0};
+            for (size_t k = 0; k < len; ++k) {
+                const uint64_t m = masks_[text[k]];
+                v = (v + (v & m)) | (v & ~m);
+            }
+            return static_cast<size_t>(__builtin_popcountll(~v));
+        }
         for (size_t w = 0; w < words_; ++w)
             vector_[w] = ~uint64_t{0};
         for (size_t k = 0; k < len; ++k) {
@@ -117,13 +139,11 @@ extern "C" OCRK_API int32_t str_similarity(const char *a, const char *b)
     const auto *ub = reinterpret_cast<const unsigned char *>(b);
     size_t la = std::strlen(a), lb = std::strlen(b);
     if (la > lb) { /* the shorter string goes along the bits */
-        const unsigned char *swap = ua;
-        ua = ub;
-        ub = swap;
-        la = lb;
+        std::swap(ua, ub);
+        std::swap(la, lb);
     }
     lcs_pattern pattern;
-    if (!pattern.prepare(ua, la))
+    if (!pattern.prepare(ua, la, ub, lb))
         return -1;
     return similarity_to(pattern, ua, la, ub);
 }

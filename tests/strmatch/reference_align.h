@@ -215,7 +215,7 @@ private:
 
 // The word-list matcher over the reference aligner: the index of the best word
 // (and s replaced by it), or -1; out gets the winning map.
-inline int reference_match_wordlist(char *s, const char *list, int count, int16_t *out) {
+inline int reference_match_wordlist(char *s, const char *list, int16_t count, int16_t *out) {
     if (!s || !list || !out || count <= 0) return -1;
     ReferenceAligner aligner(false);
     int best = 0, result = -1;

@@ -61,7 +61,8 @@ TEST(StrSimilarity, EqualsThePlainTable) {
         int alphabet = round % 4 == 0 ? 255 : 2 + round % 5;
         auto make = [&](int n) {
             std::string s;
-            for (int i = 0; i < n; ++i) s += static_cast<char>(1 + rng() % alphabet + (round % 2) * 100);
+            for (int i = 0; i < n; ++i)  // bytes 1 to 255, never a terminator
+                s += static_cast<char>(1 + (rng() % alphabet + (round % 2) * 100) % 255);
             return s;
         };
         std::string a = make(pick_length()), b = make(pick_length());
@@ -172,8 +173,9 @@ TEST(MostSimilarStrInDb, EqualsThePlainScanOverManyRecords) {
         int first = rng() % 3000, last = first + rng() % (3000 - first);
         int32_t out = -1;
         int ref_out = -1;
-        EXPECT_EQ(most_similar_str_in_db(query.c_str(), bytes.data(), size, first, last, 2, &out),
-                  reference_most_similar(query.c_str(), bytes.data(), size, first, last, 2, &ref_out));
+        const char *q = query.c_str();
+        EXPECT_EQ(most_similar_str_in_db(q, bytes.data(), size, first, last, 2, &out),
+                  reference_most_similar(q, bytes.data(), size, first, last, 2, &ref_out));
         EXPECT_EQ(out, ref_out);
     }
 }

@@ -27,7 +27,7 @@ TEST(MatchFLE, ForcesThePatternsShape) {
         {"12345", "nnn-nnnn", "123-45??", "the fixed byte is put in; two places stay empty"},
         {"I23", "nnn", "123", "the unmatched I is corrected by the digit table"},
         {"12", "nnnn", "12??", "missing places keep the fill character"},
-        {"123456", "nnn", "125", "never longer than the pattern; the 5 lands on the taken last place"},
+        {"123456", "nnn", "125", "never longer than the pattern; the 5 takes the last place"},
         {"", "nn-n", "??" "-?", "nothing to place"},
         {"abc", "", "", "an empty pattern gives an empty result"},
         // Telephone numbers and postcodes.
