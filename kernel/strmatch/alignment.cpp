@@ -106,13 +106,13 @@ inline bool is_high(unsigned char c) { return c >= 0x80; }
  * an upper-case letter, "a" a lower-case letter, 0xA4 a byte with the high bit. */
 enum byte_kind : uint8_t { digit_kind = 1, upper_kind = 2, lower_kind = 4, high_kind = 8 };
 
-struct kind_table {
+struct byte_table {
     uint8_t of[256];
 };
 
-constexpr kind_table make_byte_kinds()
+constexpr byte_table make_byte_kinds()
 {
-    kind_table table{};
+    byte_table table{};
     for (int c = 0; c < 256; ++c)
         table.of[c] = c >= '0' && c <= '9'   ? digit_kind
                       : c >= 'A' && c <= 'Z' ? upper_kind
@@ -122,9 +122,9 @@ constexpr kind_table make_byte_kinds()
     return table;
 }
 
-constexpr kind_table make_place_kinds()
+constexpr byte_table make_place_kinds()
 {
-    kind_table table{};
+    byte_table table{};
     table.of['n'] = digit_kind;
     table.of['A'] = upper_kind;
     table.of['a'] = lower_kind;
@@ -132,19 +132,19 @@ constexpr kind_table make_place_kinds()
     return table;
 }
 
-constexpr kind_table byte_kinds = make_byte_kinds();
-constexpr kind_table place_kinds = make_place_kinds();
+constexpr byte_table byte_kinds = make_byte_kinds();
+constexpr byte_table place_kinds = make_place_kinds();
 
 /* similar_char_class over all 256 bytes (0 from 0x80 up), as char_cost reads it. */
-constexpr kind_table make_byte_classes()
+constexpr byte_table make_byte_classes()
 {
-    kind_table table{};
+    byte_table table{};
     for (int c = 0; c < 0x80; ++c)
         table.of[c] = static_cast<uint8_t>(similar_char_class.of[c]);
     return table;
 }
 
-constexpr kind_table byte_classes = make_byte_classes();
+constexpr byte_table byte_classes = make_byte_classes();
 
 /* What char_cost needs to know of a byte of s, looked up once for a row of t. */
 struct s_byte {

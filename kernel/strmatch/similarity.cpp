@@ -1,7 +1,7 @@
 /* similarity.cpp - similarity of two strings from their longest common subsequence.
  *
  * Exported: str_similarity, most_similar_str_in_db.
- * Internal: lcs_pattern (lcs_length), similarity_score.
+ * Internal: lcs_pattern (lcs_length), similarity_score, similarity_to.
  *
  * The length of the longest common subsequence is computed bit-parallel: one
  * string (the pattern) is laid along the bits of 64-bit words, and for every
@@ -114,13 +114,10 @@ int32_t similarity_score(uint64_t la, uint64_t lb, uint64_t common)
     return static_cast<int32_t>(s);
 }
 
-/* Similarity of the prepared pattern and the string b, neither empty. */
+/* Similarity of the prepared pattern a and the string b, both of them not empty. */
 int32_t similarity_to(const lcs_pattern &pattern, const unsigned char *a, size_t la,
-                      const unsigned char *b)
+                      const unsigned char *b, size_t lb)
 {
-    const size_t lb = std::strlen(reinterpret_cast<const char *>(b));
-    if (lb == 0)
-        return 0;
     if (la == lb && std::memcmp(a, b, la) == 0)
         return 100;
     return similarity_score(la, lb, pattern.lcs_length(b, lb));
@@ -145,7 +142,7 @@ extern "C" OCRK_API int32_t str_similarity(const char *a, const char *b)
     lcs_pattern pattern;
     if (!pattern.prepare(ua, la, ub, lb))
         return -1;
-    return similarity_to(pattern, ua, la, ub);
+    return similarity_to(pattern, ua, la, ub, lb);
 }
 
 extern "C" OCRK_API int most_similar_str_in_db(const char *query, const char *table, int32_t size,
@@ -166,7 +163,8 @@ extern "C" OCRK_API int most_similar_str_in_db(const char *query, const char *ta
     int best_record = first;
     for (int64_t k = first; k <= last && best < 100; ++k) {
         const unsigned char *str = records + k * size + offset;
-        int32_t s = similarity_to(pattern, uq, lq, str);
+        const size_t ls = std::strlen(reinterpret_cast<const char *>(str));
+        const int32_t s = ls == 0 ? 0 : similarity_to(pattern, uq, lq, str, ls);
         if (s > best) {
             best = s;
             best_record = static_cast<int>(k);

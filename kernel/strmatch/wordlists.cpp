@@ -186,6 +186,8 @@ OCRK_API int match_wordlist(char *s, const char *list, int16_t count, int16_t *o
             result = k;
             std::memcpy(best_word, w, static_cast<size_t>(word_end(w) - w) + 1);
             std::memcpy(best_map, map, sizeof map);
+            if (score == ls + 1)
+                break; /* every byte mapped: no later word can score more */
         }
     }
     if (result >= 0) {
