@@ -206,17 +206,20 @@ bool opens_pair(const chunk_view &ch, int i) { return is_high(ch.c[i]) && i + 1 
 void alignment_cost(const chunk_view &ch, int i, int32_t *gain)
 {
     const bool *used = state.used_positions;
-    const int place = ch.base + i, m = ch.m;
-    for (int p = 0; p < m; ++p) {
-        const int distance = place - p;
-        gain[p] = (used[p] ? 8 : 0) + 2 * (distance < 0 ? -distance : distance);
-    }
-    if (opens_pair(ch, i))
-        return;
-    const s_byte a = describe(ch.c[i], ch.pattern);
     const unsigned char *t = ch.t;
-    for (int p = 0; p < m; ++p)
-        gain[p] += char_cost(a, t[p]);
+    const int place = ch.base + i, m = ch.m;
+    auto placing = [&](int p) {
+        const int distance = place - p;
+        return (used[p] ? 8 : 0) + 2 * (distance < 0 ? -distance : distance);
+    };
+    if (opens_pair(ch, i)) {
+        for (int p = 0; p < m; ++p)
+            gain[p] = placing(p);
+    } else {
+        const s_byte a = describe(ch.c[i], ch.pattern);
+        for (int p = 0; p < m; ++p)
+            gain[p] = placing(p) + char_cost(a, t[p]);
+    }
 }
 
 /* ---- the search ------------------------------------------------------------- */
@@ -291,7 +294,7 @@ inline key_type min_key(key_type a, key_type b) { return a < b ? a : b; }
  * trail state), AfterLead when byte i - 1 did (the trail states of f are live
  * and byte i is their trail), BelowLive when f holds below states (before the
  * first byte, where the walk's previous position -1 lies below every position,
- * and after a trail). Dead kinds of g are filled with far_key. */
+ * and after a trail). Dead kinds of g are neither written nor read. */
 template <bool Lead, bool AfterLead, bool BelowLive>
 void step_byte(const chunk_view &ch, int i, const key_row *f, key_row *g,
                int16_t (*from)[max_len])
@@ -333,12 +336,6 @@ void step_byte(const chunk_view &ch, int i, const key_row *f, key_row *g,
         settle(at_p, p, equal, g, from);
         placed = min_key(placed, f[equal][p]);
     }
-    if (!Lead)
-        for (int p = 0; p < m; ++p)
-            g[trail][p] = far_key;
-    if (!AfterLead)
-        for (int p = 0; p < m; ++p)
-            g[below][p] = far_key;
 }
 
 using step_fn = void (*)(const chunk_view &, int, const key_row *, key_row *,
@@ -363,9 +360,8 @@ int32_t align_chunk(const chunk_view &ch, int *best)
     int16_t from[max_chunk][walk_states][max_len];
     key_row keys[2][walk_states];
     key_row *cur = keys[0], *next = keys[1];
-    for (int kind = 0; kind < walk_states; ++kind)
-        for (int p = 0; p < ch.m; ++p)
-            cur[kind][p] = far_key;
+    for (int p = 0; p < ch.m; ++p)
+        cur[equal][p] = cur[below][p] = far_key;
     cur[below][0] = state_code(0, below); /* before the first byte, at cost 0 */
 
     bool below_live = true;
@@ -377,10 +373,12 @@ int32_t align_chunk(const chunk_view &ch, int *best)
         std::swap(cur, next);
     }
 
-    key_type winner = far_key;
-    for (int kind = 0; kind < walk_states; ++kind)
-        for (int p = 0; p < ch.m; ++p)
-            winner = min_key(winner, cur[kind][p]);
+    key_type winner = far_key; /* no trail state after the last byte */
+    for (int p = 0; p < ch.m; ++p) {
+        winner = min_key(winner, cur[equal][p]);
+        if (below_live)
+            winner = min_key(winner, cur[below][p]);
+    }
     int at = static_cast<int>(winner & code_mask);
     for (int i = ch.n - 1; i >= 0; --i) {
         best[i] = at >> 2;

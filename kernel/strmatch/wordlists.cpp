@@ -173,8 +173,6 @@ OCRK_API int match_wordlist(char *s, const char *list, int16_t count, int16_t *o
     for (int k = 0; k < count; ++k) {
         if (k > 0)
             w = next_word(w);
-        for (int16_t &e : map)
-            e = -1;
         if (match_two_string(s, w, map) != 0)
             continue; /* a word too long scores 0 */
         const int ls = static_cast<int>(std::strlen(s));
@@ -191,6 +189,8 @@ OCRK_API int match_wordlist(char *s, const char *list, int16_t count, int16_t *o
         }
     }
     if (result >= 0) {
+        for (int i = static_cast<int>(std::strlen(s)); i < max_len; ++i)
+            best_map[i] = -1;
         std::strcpy(s, best_word);
         std::memcpy(out, best_map, sizeof best_map);
     }
