@@ -46,8 +46,8 @@ OCRK_BEGIN_DECLS
  * matches it (equal, look-alike or a pattern place; cost below 8) keeps it and
  * the others get -1; every later byte keeps its position, matching or not,
  * unless it shares it with the byte before it. Finally, of two mappings that
- * cross, the one farther from its own place is dropped (only positions of t
- * below strlen(s) take part in this).
+ * cross, the one farther from its own place is dropped, on a tie the one of the
+ * later byte of s (only positions of t below strlen(s) take part in this).
  *
  * \param[in]   s    at most 128 bytes; read up to its terminator or 129 bytes
  * \param[in]   t    at most 128 bytes; read up to its terminator or 129 bytes

@@ -38,7 +38,7 @@ TEST(MatchTwoString, Maps) {
         {"01lx1a", "OlO01lc", {0, 1, 4, -1, 5, -1},
          "the second 1 (a later chunk) takes the fresh l at 5 over the taken 1 at 4"},
         {"l1O0x", "Obxlaa", {-1, 3, -1, -1, -1},
-         "x at 2 crosses 1 at 3; equally far from their places, the earlier pair goes"},
+         "x at 2 crosses 1 at 3, both 2 from their places: the later byte, x, goes"},
     };
     for (const Case &c : cases) EXPECT_EQ(map_of(c.s, c.t), c.map) << c.why;
 }
