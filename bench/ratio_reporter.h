@@ -35,7 +35,7 @@ public:
         for (const RatioPair &p : pairs_) {
             if (!times_.count(p.ours) || !times_.count(p.peer)) continue;
             const double ours = times_[p.ours], peer = times_[p.peer];
-            std::printf("%-18s %s %10.1f us  %s %10.1f us  ratio peer/%s %.2f\n", p.what, p.ours_label,
+            std::printf("%-20s %s %10.1f us  %s %10.1f us  ratio peer/%s %.2f\n", p.what, p.ours_label,
                         ours, p.peer_label, peer, p.ours_label, peer / ours);
         }
     }

@@ -1,0 +1,183 @@
+// str_similarity and most_similar_str_in_db: fixed scores, the bit-parallel
+// subsequence against the plain table at every length (one word, several words,
+// beyond the in-call storage), heap failure, and the record scan's rules.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "corral_testing.h"
+#include "ocrkernel/strmatch.h"
+#include "strmatch/reference_similarity.h"
+
+namespace {
+
+using ocrk_ref::reference_most_similar;
+using ocrk_ref::reference_similarity;
+
+TEST(StrSimilarity, Scores) {
+    struct Case {
+        const char *a, *b;
+        int score;
+        const char *why;
+    } const cases[] = {
+        {"abc", "abc", 100, "equal"},
+        {"abc", "abd", 66, "k = 2: 400 / 6"},
+        {"abc", "ab", 64, "k = 2: 400 / 5 = 80, then 80 * 4 / 5"},
+        {"ab", "abc", 64, "either order"},
+        {"abcd", "abdc", 75, "equal lengths: no length penalty, never 100"},
+        {"ab", "ba", 50, "k = 1"},
+        {"\xB1\x61", "\xB1\x62", 50, "a double-byte character counts as two bytes"},
+        {"\xB1\x61", "\x31\x61", 50, "bytes compare unsigned"},
+        {"", "abc", 0, "empty"},
+        {"abc", "", 0, "empty"},
+        {"xyz", "abc", 0, "nothing in common"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(str_similarity(c.a, c.b), c.score) << c.why;
+    EXPECT_EQ(str_similarity(nullptr, "abc"), 0);
+    EXPECT_EQ(str_similarity("abc", nullptr), 0);
+}
+
+TEST(StrSimilarity, LongStringsAreMeasuredWhole) {
+    std::string a(200, 'a'), b(199, 'a');
+    b += 'b';
+    EXPECT_EQ(str_similarity(a.c_str(), b.c_str()), 99);  // k = 199 over 400 bytes
+    std::string c(1000, 'x');
+    c[999] = 'y';
+    EXPECT_EQ(str_similarity(c.c_str(), std::string(1000, 'x').c_str()), 99);
+    EXPECT_EQ(str_similarity(std::string(300, 'q').c_str(), std::string(300, 'q').c_str()), 100);
+}
+
+// Random pairs of every length class against the plain table: small alphabets
+// make long common subsequences, and all 255 byte values appear.
+TEST(StrSimilarity, EqualsThePlainTable) {
+    std::mt19937 rng(77);
+    const int lengths[] = {1, 2, 7, 63, 64, 65, 127, 128, 129, 200, 255, 256, 257, 600};
+    for (int round = 0; round < 1500; ++round) {
+        auto pick_length = [&] {
+            return round % 3 == 0 ? lengths[rng() % std::size(lengths)] : 1 + rng() % 140;
+        };
+        int alphabet = round % 4 == 0 ? 255 : 2 + round % 5;
+        auto make = [&](int n) {
+            std::string s;
+            for (int i = 0; i < n; ++i)  // bytes 1 to 255, never a terminator
+                s += static_cast<char>(1 + (rng() % alphabet + (round % 2) * 100) % 255);
+            return s;
+        };
+        std::string a = make(pick_length()), b = make(pick_length());
+        ASSERT_EQ(str_similarity(a.c_str(), b.c_str()), reference_similarity(a.c_str(), b.c_str()))
+            << a.size() << " x " << b.size() << " bytes, alphabet " << alphabet;
+    }
+}
+
+TEST(StrSimilarity, OnlyStringsBeyond256BytesTakeHeapAndFailSafely) {
+    const long blocks = corral_live_heap_blocks();
+    std::string short_a(256, 'a'), short_b(256, 'b');
+    corral_fault_arm(CORRAL_FAULT_HEAP, 1, 1);
+    EXPECT_EQ(str_similarity(short_a.c_str(), (short_b + short_a).c_str()), 44);
+    std::string long_a(257, 'a');
+    EXPECT_EQ(str_similarity(long_a.c_str(), (long_a + "b").c_str()), -1);
+    corral_fault_disarm_all();
+    EXPECT_EQ(str_similarity(long_a.c_str(), (long_a + "b").c_str()), 98);
+    EXPECT_EQ(corral_live_heap_blocks(), blocks);
+}
+
+// A table of fixed-size records, each string at an offset.
+struct Table {
+    int size, offset;
+    std::vector<char> bytes;
+    Table(int size_, int offset_, std::initializer_list<const char *> strings)
+        : size(size_), offset(offset_), bytes(strings.size() * size_, '#') {
+        int k = 0;
+        for (const char *s : strings) {
+            std::string padded = std::string(s) + '\0';
+            padded.copy(&bytes[k++ * size + offset], padded.size());
+        }
+    }
+    int count() const { return static_cast<int>(bytes.size()) / size; }
+};
+
+TEST(MostSimilarStrInDb, FindsTheFirstBestRecord) {
+    struct Case {
+        const char *query;
+        int first, last;
+        int record, similarity;
+        const char *why;
+    } const cases[] = {
+        {"abz", 0, 4, 0, 66, "abx and aby score alike: the first record"},
+        {"apple", 0, 4, 3, 100, "the exact match"},
+        {"apple", 0, 2, 1, 81, "apples before applet"},
+        {"apple", 2, 2, 2, 81, "a range of one"},
+        {"qqq", 0, 4, 0, 0, "no record above 0: first, similarity 0"},
+        {"qqq", 3, 2, 3, 0, "an empty range: first, similarity 0"},
+    };
+    Table table(12, 0, {"abx", "apples", "applet", "apple", "aby"});
+    for (const Case &c : cases) {
+        int32_t out = -7;
+        EXPECT_EQ(most_similar_str_in_db(c.query, table.bytes.data(), table.size, c.first, c.last,
+                                         table.offset, &out),
+                  c.record)
+            << c.why;
+        EXPECT_EQ(out, c.similarity) << c.why;
+    }
+}
+
+TEST(MostSimilarStrInDb, AnExactMatchEndsTheScan) {
+    // Records past the exact match lie outside the table: the scan must not touch
+    // them (the sanitizer build would see the read).
+    Table table(8, 2, {"kiwi", "lemon", "lime"});
+    int32_t out = 0;
+    EXPECT_EQ(most_similar_str_in_db("lemon", table.bytes.data(), 8, 0, 1000, 2, &out), 1);
+    EXPECT_EQ(out, 100);
+}
+
+TEST(MostSimilarStrInDb, BadArgumentsWriteNothing) {
+    Table table(16, 0, {"postcode", "telephone"});
+    const char *t = table.bytes.data();
+    struct Case {
+        const char *query, *table;
+        int size, first, last, offset;
+        bool out;
+    } const cases[] = {
+        {nullptr, t, 16, 0, 1, 0, true}, {"tel", nullptr, 16, 0, 1, 0, true},
+        {"tel", t, 16, 0, 1, 0, false},  {"tel", t, 0, 0, 1, 0, true},
+        {"tel", t, -16, 0, 1, 0, true},  {"tel", t, 16, -1, 1, 0, true},
+        {"tel", t, 16, 0, -1, 0, true},  {"tel", t, 16, 0, 1, -1, true},
+        {"", t, 16, 0, 1, 0, true},
+        {"tel", t, 16, 0, 1, 3, true},  // offset not below the query's length
+        {"tel", t, 16, 0, 1, 9, true},  // even though the records are longer
+    };
+    for (const Case &c : cases) {
+        int32_t out = -7;
+        EXPECT_EQ(most_similar_str_in_db(c.query, c.table, c.size, c.first, c.last, c.offset,
+                                         c.out ? &out : nullptr),
+                  -1);
+        EXPECT_EQ(out, -7);
+    }
+}
+
+TEST(MostSimilarStrInDb, EqualsThePlainScanOverManyRecords) {
+    std::mt19937 rng(5);
+    const int size = 24;
+    std::vector<char> bytes(3000 * size);
+    for (int k = 0; k < 3000; ++k) {
+        int n = 1 + rng() % (size - 4);
+        for (int i = 0; i < n; ++i) bytes[k * size + 2 + i] = static_cast<char>('a' + rng() % 6);
+        bytes[k * size + 2 + n] = 0;
+    }
+    for (int round = 0; round < 40; ++round) {
+        std::string query;
+        int n = 3 + rng() % 30;
+        for (int i = 0; i < n; ++i) query += static_cast<char>('a' + rng() % 6);
+        int first = rng() % 3000, last = first + rng() % (3000 - first);
+        int32_t out = -1;
+        int ref_out = -1;
+        const char *q = query.c_str();
+        EXPECT_EQ(most_similar_str_in_db(q, bytes.data(), size, first, last, 2, &out),
+                  reference_most_similar(q, bytes.data(), size, first, last, 2, &ref_out));
+        EXPECT_EQ(out, ref_out);
+    }
+}
+
+}  // namespace
