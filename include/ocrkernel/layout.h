@@ -92,11 +92,15 @@ OCRK_API int SeparateTwoLine(line_node *line, char_node *ch);
  * count as horizontal than as vertical, else vertical ('v', attribute 5 = 2; a
  * tie is vertical). Its boxes are the unions of the boxes of the subblocks that
  * take part, started at 32767, 32767, 0, 0 (so a page where none takes part gives
- * exactly that box). Attribute 0 of the new records is the OR of the value stored
- * as attribute 0 in every subblock of the page, taking part or not, read as a
- * signed byte whether valid or not; attribute 6 is 1. Every attribute is stored
- * with set_attribute, so a value out of its range (an OR of 0, or of 120 or more)
- * is not stored and the earlier value stays.
+ * exactly that box). The counts are summed without overflow.
+ * Attributes: the new subblock's area starts with attribute 0 = the OR over the
+ * subblocks that take part and attribute 6 = 1. Then both new records get
+ * attribute 6 = 1, attribute 5 = 1 or 2 as above, and attribute 0 = the OR over
+ * every subblock of the page, taking part or not. Each OR takes the value stored
+ * as attribute 0, read as a signed byte, whether valid or not. Every store goes
+ * through set_attribute, so an OR out of range (0, negative, or 120 and more) is
+ * not stored and the earlier value stays: the subblock then keeps the OR of
+ * those taking part (if that one is in range), the block keeps 0.
  */
 
 /* find_rectangle_boundary() - widen dst to enclose src: dst's left and top become
@@ -111,8 +115,8 @@ OCRK_API void find_rectangle_boundary(ocr_rect *dst, const ocr_rect *src);
  * chained in block, subblock and line order (each old subblock's last line now
  * leads to the next one's first line); direction 'h' or 'v'; coord and ori_coord
  * the unions; param_area a copy of the first block's; attr holding attributes 0,
- * 5 and 6 and nothing else. line_count and the boxes are not recounted from the
- * lines: run UpdataSubblockInformation for that.
+ * 5 and 6 and nothing else; every other field zero. line_count and the boxes are
+ * not recounted from the lines: run UpdataSubblockInformation for that.
  * The new block: subblock_list = the new subblock; cpnt_lists[0] to [4] the first
  * five component lists of the old first block, moved as they are
  * (cpnt_lists[5] and [6] are NULL); coord, ori_coord and param_area as the new
@@ -174,7 +178,8 @@ OCRK_API int merge_subblocks(block_node **list);
  * width (unit or lead) of 0, which very small sizes give, inserts nothing at that
  * place. When no blank can be had, the insertion stops at that place (the
  * character pool prints "char free list is empty\n"); the blanks already inserted
- * stay, and the next place is tried with a fresh blank.
+ * stay, and each later place still tries once (printing the message again while
+ * the pool stays empty).
  * Returns 1 always. */
 OCRK_API int find_max_tabline_space_num(line_node *line, int32_t size, int32_t vertical, int32_t origin);
 

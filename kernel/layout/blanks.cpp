@@ -5,11 +5,11 @@
  *
  * Recognised text has no characters for empty space, so a form, a price list or
  * a card with aligned columns loses its layout unless the space comes back as
- * blanks. The blank width is worked out from the larger of the line's and the
- * caller's character size (the line's wins only when it is more than twice the
- * caller's): a full width of one and a half characters, a three-quarter width,
- * and from those the width of one blank, narrower behind a single-byte
- * character and halved in horizontal text. The line is walked pair by pair as it
+ * blanks. The blank width is worked out from the caller's character size, or
+ * from the line's own when that is more than twice the caller's: a full width
+ * of one and a half characters, a three-quarter width, and from those the width
+ * of one blank, narrower behind a single-byte character and halved in
+ * horizontal text. The line is walked pair by pair as it
  * was before the call; where two neighbours stand further apart than the step
  * threshold, the gap between them is cut into blanks. Then the indentation, the
  * distance from the column's start to the line's own start, is cut into blanks
@@ -20,8 +20,8 @@
  * 64 bits, so that no box, however absurd, overflows them. */
 #include <cstdint>
 
-#include "layout/internal.h"
 #include "codecvt/internal.h"
+#include "layout/internal.h"
 #include "ocrkernel/records.h"
 
 namespace ocrk::detail {

@@ -86,6 +86,8 @@ TEST_F(Blanks, BetweenTwoCharacters) {
         {"vertical, base 20: unit 18", BIG5, 1, 20, 20, {0, 0, 0, 20}, {0, 70, 0, 89}, FULL, U, true, 2},
         {"vertical under KSC: T stays 30 and the unit 18", KSC, 7, 20, 20, {0, 0, 0, 20}, {0, 70, 0, 89}, FULL, U, true, 2},
         {"vertical: step 30 is not beyond T", BIG5, 1, 20, 20, {0, 0, 0, 10}, {0, 30, 0, 49}, FULL, U, true, 0},
+        {"vertical under KSC: step 25 is not beyond T 30 either", KSC, 1, 20, 20, {0, 0, 0, 0}, {0, 25, 0, 44}, FULL, U, true, 0},
+        {"vertical: step 31 is, gap 31 takes one", BIG5, 1, 20, 20, {0, 0, 0, 0}, {0, 31, 0, 44}, FULL, U, true, 1},
         {"vertical ignores left and right", BIG5, 1, 20, 20, {0, 0, 20, 19}, {70, 0, 89, 19}, FULL, U, true, 0},
         // nothing to do
         {"char_size 0", BIG5, 0, 0, 20, {0, 0, 20, 19}, {70, 0, 89, 19}, FULL, U, true, 0},
