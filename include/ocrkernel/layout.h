@@ -15,6 +15,7 @@
 
 #include "ocrk_base.h"
 #include "record_types.h"
+#include "bank_image.h"
 
 OCRK_BEGIN_DECLS
 
@@ -76,6 +77,202 @@ OCRK_API int DuplicateLineInformation(line_node *src, line_node *dst);
  * record can be had (the line stays whole; line_alloc has printed its messages,
  * "line free list is empty\n" and "line_node_alloc err\n" for a full pool). */
 OCRK_API int SeparateTwoLine(line_node *line, char_node *ch);
+
+/* ---- Character boundaries --------------------------------------------------
+ *
+ * Moving the cut between two neighbouring characters of a line. The page image
+ * is the bank image of ocrkernel/bank_image.h; only a pointer to it passes
+ * here. Pixels are addressed by the components'
+ * input-image boxes (ori_left .. ori_bottom); pixels outside the image hold no
+ * ink. */
+
+/* UpdateBoundaryBetweenCharacters() - deal the components of two neighbouring
+ * characters out again by a new cut.
+ *
+ * \param[in]     img        the page image; usable when its handle, bytes_per_row
+ *                           and rows are all > 0
+ * \param[in,out] first      the left (direction 'h') or upper ('v') character
+ * \param[in,out] second     the right or lower character
+ * \param[in]     cut        the new cut: a column ('h') or row ('v') of the input
+ *                           image
+ * \param[in]     direction  OCRK_DIR_HORIZONTAL (104) or OCRK_DIR_VERTICAL (118)
+ *
+ * The components of first, in their order, then those of second, are dealt one
+ * by one. For 'h': a component with ori_right <= cut goes to first; else one with
+ * ori_left >= cut goes to second; else it straddles the cut and is split: a copy
+ * from the component pool (every field copied but block_next, which is NULL: the
+ * copy belongs to no block list) becomes the right piece with
+ * ori_left = coord_left = cut, the original the left piece with
+ * ori_right = coord_right = cut (the cut column belongs to both), and each piece's
+ * input-image box is shrunk to the ink it holds in img (its working box is not
+ * touched). 'v' is the same with rows: ori_bottom, ori_top, coord_bottom and
+ * coord_top. Each component is put at the front of its character's new list, so
+ * each list holds its components in the reverse of the dealing order.
+ * Then both characters get ori_coord and coord = the unions of their components'
+ * boxes, width = ori_coord.right - ori_coord.left + 1 and
+ * height = ori_coord.bottom - ori_coord.top + 1 (from the input-image box). A
+ * character left without components gets 32767, 32767, -32767, -32767 for both
+ * boxes and width = height = -65533.
+ *
+ * Shrinking: rows from the top down and from the bottom up until one has ink in
+ * the piece's columns, then columns from both sides over the ink of those rows.
+ * A piece without any ink comes out inverted: ori_top = old bottom + 1,
+ * ori_bottom = old bottom, ori_left = 8 * (old right / 8 + 1),
+ * ori_right = 8 * (old left / 8) - 1 (byte columns, rounding down); it stays in
+ * its character's list. A piece whose columns are inverted is left as it is.
+ *
+ * Nothing is lost on a failure: when no component record can be had (the pool
+ * prints "cpnt free list is empty\n" and "cpnt_node_alloc err\n"), or a row or
+ * the one-row buffer cannot be had, the straddling component stays whole and
+ * unchanged and goes to first; the call goes on with the others.
+ *
+ * Returns 1, always. Nothing changes (the boxes neither) when img, first or
+ * second is NULL or img is not usable, when first has no components (also when
+ * second has some), when first and second are the same character, or when
+ * direction is neither 104 nor 118. */
+OCRK_API int UpdateBoundaryBetweenCharacters(const struct bank_image *img, char_node *first,
+                                             char_node *second, int cut, int direction);
+
+/* ---- Layout predicates -----------------------------------------------------
+ *
+ * Small questions about characters, lines and rectangles. They read their
+ * records and never change them (RecordRelativeSizeOfField writes rel_size).
+ * Unless a function says otherwise, the answer is 1 for yes and 0 for no, and a
+ * NULL record gives 0. A character's width and height are its stored width and
+ * height fields (as UpdateLineInformation leaves them), except where a function
+ * says it recomputes them from coord. Coordinates are subtracted, multiplied and
+ * compared in 64 bits, so extreme boxes cannot overflow; a gap or distance
+ * stored through an out-pointer keeps the low 32 bits of its value. */
+
+/* BeBothLongBarsInHorLine() - whether c1 and c2 are both tall narrow strokes of
+ * a horizontal line: min(c1->height, c2->height) >= (size * 9) / 10, and each is
+ * more than twice as tall as wide: height * 100 / width > 200, a width <= 0
+ * counting as the ratio 100 (so never). Returns 1 or 0; 0 when either is NULL.
+ * (size 30: 27 high and 13 wide passes, 14 wide does not.) */
+OCRK_API int BeBothLongBarsInHorLine(const char_node *c1, const char_node *c2, int size);
+
+/* BeBothLongBarsInVerLine() - the same across a vertical line: width against
+ * size, and the ratio width * 100 / height (a height <= 0 counts as 100). */
+OCRK_API int BeBothLongBarsInVerLine(const char_node *c1, const char_node *c2, int size);
+
+/* BeShortBarInHorLine() - whether bar is a short stroke between two taller
+ * characters of a horizontal line: bar->height <
+ * (max(before->height, after->height) * 80) / 100.
+ * Returns 1 or 0; 0 when any of the three is NULL. */
+OCRK_API int BeShortBarInHorLine(const char_node *before, const char_node *bar,
+                                 const char_node *after);
+
+/* BeShortBarInVerLine() - the same across a vertical line, with widths; here a
+ * NULL character counts as width 0 instead of giving 0: three NULLs give 0
+ * (0 < 0 fails), a NULL bar between two 10 wide neighbours gives 1 (0 < 8). */
+OCRK_API int BeShortBarInVerLine(const char_node *before, const char_node *bar,
+                                 const char_node *after);
+
+/* BeIsolatedBarInHorLine() - whether bar stands apart from both neighbours of a
+ * horizontal line.
+ *
+ * A neighbour n is near when its gap to bar is at most its limit. Gaps: before
+ * bar, bar->coord.left - before->coord.right; after it,
+ * after->coord.left - bar->coord.right. Limits: size / k before, and size / k
+ * after ((2 * size) / k when wide is nonzero: wide widens only that side), with k
+ * from the neighbour's confirm_idx: 4 from 32, 3 from 24, 2 from 16, else 1. A
+ * missing (NULL) neighbour is never near.
+ *
+ * Out-pointers (each may be NULL, then not written): near_before and near_after
+ * get 1 or 0; gap_before and gap_after get the gaps, and are not written when
+ * their neighbour is missing. Returns 1 when neither neighbour is near, else 0;
+ * 0 for a NULL bar, and then nothing is written. */
+OCRK_API int BeIsolatedBarInHorLine(const char_node *before, const char_node *bar,
+                                    const char_node *after, int size, int wide,
+                                    int *near_before, int *near_after, int *gap_before,
+                                    int *gap_after);
+
+/* BeIsolatedBarInVerLine() - the same down a vertical line, with the gaps
+ * bar->coord.top - before->coord.bottom and after->coord.top - bar->coord.bottom. */
+OCRK_API int BeIsolatedBarInVerLine(const char_node *before, const char_node *bar,
+                                    const char_node *after, int size, int wide,
+                                    int *near_before, int *near_after, int *gap_before,
+                                    int *gap_after);
+
+/* MustRerecognize() - whether the recognizer has to look at a character again:
+ * 1 for every double-byte character (char_type 1), except, when code_set read as
+ * a signed byte (its low 8 bits) is 2 (CODE_SJIS), one whose cand_code[0] folds
+ * under IndexReversePatch(2, ...) to a kana class, 112 to 280.
+ * Returns 1 or 0; 0 for NULL and for any other char_type. */
+OCRK_API int MustRerecognize(const char_node *c, int code_set);
+
+/* BeSurroundedByCircle() - whether a character is a circled figure of the
+ * Shift-JIS index set: code_set is exactly 2 and cand_code[0] lies in 7758..7778
+ * or 7826..7830. Returns 1 or 0; 0 for NULL and for every other code set. */
+OCRK_API int BeSurroundedByCircle(const char_node *c, int code_set);
+
+/* BePureEnglish() - whether a subblock is marked pure English: attribute 0 of
+ * its attr area reads 1 to 7. Returns 1 or 0; 0 for NULL. */
+OCRK_API int BePureEnglish(const subblock_node *subblock);
+
+/* GetNumberOfCharactersPerLine() - the number of characters on a line's
+ * char_list, counted (the stored char_count is not read). Returns the count; 0
+ * for NULL. */
+OCRK_API int GetNumberOfCharactersPerLine(const line_node *line);
+
+/* BeEnglishLine() - whether every character of a line is a single-byte
+ * character from the space up to code 128: cand_code[0] in -128 .. -32.
+ * Returns 1 or 0; 0 for NULL and for a line without characters. */
+OCRK_API int BeEnglishLine(const line_node *line);
+
+/* Relation types of BeExistRelationship. */
+#define OCRK_REL_LEFT    1  /* b lies left of a, rows overlapping; out = a.left - b.right */
+#define OCRK_REL_RIGHT   2  /* b lies right of a, rows overlapping; out = b.left - a.right */
+#define OCRK_REL_BELOW   4  /* b lies below a, columns overlapping; out = b.top - a.bottom */
+#define OCRK_REL_ABOVE   8  /* b lies above a, columns overlapping; out = a.top - b.bottom */
+#define OCRK_REL_COVER  16  /* the overlap covers 9/10 of the smaller; out = 0 */
+#define OCRK_REL_MEET   32  /* rows and columns overlap; out = overlap area percent */
+#define OCRK_REL_EQUAL  64  /* all four edges equal; out = 0 */
+
+/* BeExistRelationship() - whether rectangle b stands in a relation to a.
+ *
+ * Rows overlap when max(a.top, b.top) <= min(a.bottom, b.bottom), columns when
+ * max(a.left, b.left) <= min(a.right, b.right): touching counts. Extents here
+ * have no plus one: ow = min(rights) - max(lefts), oh = min(bottoms) - max(tops),
+ * area = (right - left) * (bottom - top).
+ *   1, 2, 4, 8: as the OCRK_REL_ macros say, touching included (a.left >= b.right
+ *      for 1, a.right <= b.left for 2, a.bottom <= b.top for 4, a.top >= b.bottom
+ *      for 8); out = the distance given there.
+ *   16: ow > 0, oh > 0 and ow * oh >= (min(area a, area b) * 9) / 10; out = 0.
+ *   64: all four edges equal; out = 0.
+ *   32 and every other value: rows and columns overlap; out =
+ *      (ow * oh * 100) / (uw * uh) with the enclosing box uw = max(rights) -
+ *      min(lefts), uh = max(bottoms) - min(tops); out = 0 when that box has no
+ *      area (then the overlap has none either).
+ * out may be NULL; otherwise it is set to 32767 first and keeps that value when
+ * the relation does not hold. Returns 1 when it holds, else 0; 0 when a or b is
+ * NULL, and then out is not written. */
+OCRK_API int BeExistRelationship(const ocr_rect *a, const ocr_rect *b, int type, int *out);
+
+/* RectangleOverlap() - whether two rectangles share an area: max(lefts) <
+ * min(rights) and max(tops) < min(bottoms), strictly, so rectangles that only
+ * touch do not overlap. Returns 1 or 0; 0 when either is NULL. */
+OCRK_API int RectangleOverlap(const ocr_rect *a, const ocr_rect *b);
+
+/* InsideRectangle() - whether inner lies within outer, edges allowed to
+ * coincide. Returns 1 or 0; 0 when either is NULL. */
+OCRK_API int InsideRectangle(const ocr_rect *inner, const ocr_rect *outer);
+
+/* RecordRelativeSizeOfField() - sort every line of a page into a size class
+ * against the page's dominant character size, and store it in rel_size.
+ *
+ * The page is the block list from first_block (through next, subblock_list,
+ * line_list and char_list; line_list2 is not walked). The dominant size comes
+ * from the characters of the field lines (fid 3, 4, 6, 7 or 8): each votes with
+ * e = max(w, h) of its coord box (w = right - left + 1, h = bottom - top + 1)
+ * into bin e / 2 of 200 bins (outside 0..199 it does not vote). For i = 1..197,
+ * s(i) = count(i - 1) / 2 + count(i) + count(i + 1) / 2; the first i with the
+ * largest s(i) wins, and the page has the dominant size z = 2 * i when that s(i)
+ * exceeds a fifth of the votes in bins 1..197. Every line then gets, from its
+ * char_size d: 5 when d > 4z, 4 when d > 3z / 2, 3 when d > 2z / 3, 2 when
+ * d > z / 4, else 1; 0 when the page has no dominant size (for example when it
+ * has no field lines). Returns 1, also for NULL (nothing written). */
+OCRK_API int RecordRelativeSizeOfField(block_node *first_block);
 
 /* ---- Subblock merging -----------------------------------------------------------
  *

@@ -8,16 +8,9 @@
 
 #include "ocrkernel/layout.h"
 #include "pool_fixture.h"
+#include "rect_io.h"
 
 using ocrk_test::PoolFixture;
-
-// Boxes compare and print whole (found by lookup beside the global ocr_rect).
-static bool operator==(const ocr_rect &a, const ocr_rect &b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-static std::ostream &operator<<(std::ostream &os, const ocr_rect &r) {
-    return os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
 
 namespace {
 
