@@ -97,7 +97,7 @@ OCRK_API int SeparateTwoLine(line_node *line, char_node *ch);
  * vertical text. Extents are recomputed from coord, except where a doc block
  * names the stored width and height (kept by UpdateLineInformation).
  *
- * Nothing with no votes is an error: an empty histogram gives 0 and confidence
+ * Having nothing to vote is no error: an empty histogram gives 0 and confidence
  * -1, so a subblock or line without characters measures 0 throughout with the
  * three confidences -1. The subblock or line and param must not be NULL: these
  * functions do not check them. Nothing is allocated or printed.
@@ -116,7 +116,8 @@ OCRK_API int SeparateTwoLine(line_node *line, char_node *ch);
  * much when both are of kind 1. In horizontal text a character that is not
  * full-size but half as wide as high (width/height between 33 and 66 per cent)
  * votes its width, twice its width (the full-width character two of them make)
- * and, as pitch, the extent from the previous character's left to its own right.
+ * and, as pitch, the extent from the previous character's left to its own right,
+ * never three times.
  *
  * mode 0 or 1 adds a second estimate for text whose characters are often cut in
  * two pieces: when the width (vertical text: the height) comes out below 2/3 of
@@ -143,12 +144,13 @@ OCRK_API void get_average_chinese_size_of_subblock(const subblock_node *subblock
  * of the blanks between two full-size neighbours (full-size as for
  * get_average_chinese_size_of_subblock, against char_size); gap_valid = 1. When
  * that peak is weak (smoothed maximum 3 or less: no two such blanks within two
- * pixels of each other), char_gap is the peak of the blanks between all neighbours instead,
- * in vertical text each weighted by the two characters' areas from their stored
- * width and height, and gap_valid = 0; when that peak is weak too, the first
- * one stays. left_gap and right_gap are the peaks of the blanks in front of and
- * behind the characters of kind 2 (char_type 2) that are not full-size; the
- * blanks behind of char_gap or less count half. */
+ * pixels of each other), char_gap is the peak of the blanks between all
+ * neighbours instead, in vertical text each weighted by the two characters'
+ * areas from their stored width and height, and gap_valid = 0; when that peak
+ * is weak too, the first one stays. left_gap and right_gap are the peaks of the
+ * blanks in front of and behind the characters of kind 2 (char_type 2) that are
+ * not full-size; behind them, blanks of char_gap or less count half (rounded
+ * down). */
 OCRK_API void get_average_gap_of_subblock(const subblock_node *subblock, layout_parameter *param,
                                           int32_t mode);
 

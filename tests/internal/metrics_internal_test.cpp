@@ -3,7 +3,6 @@
 // confidence and weak result; the vote weights; the full-size test.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdint>
 #include <ostream>
 #include <utility>

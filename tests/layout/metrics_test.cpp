@@ -9,7 +9,6 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -443,8 +442,7 @@ TEST_F(Metrics, ShortRenderedLineOfACard) {
 
 // The ideographs of the Japanese body: kana are characters of kind 1 too, but
 // their indexes fold back into the kana classes below 281, so that only the
-// kanji are measured. Only the low byte of the code set counts. Under a code
-// set without that fold the kana are measured with the kanji.
+// kanji are measured. Only the low byte of the code set counts.
 TEST_F(Metrics, KanjiSizeOfRenderedJapaneseLeavesKanaOut) {
     Rendered r;
     ASSERT_TRUE(r.load(ja));
@@ -456,7 +454,13 @@ TEST_F(Metrics, KanjiSizeOfRenderedJapaneseLeavesKanaOut) {
     EXPECT_IN(h, middle_half(drawn.kanji_height, 1));
     EXPECT_EQ(get_kanji_width_of_subblock(sb, 0x7F00 | CODE_SJIS), w);
     EXPECT_EQ(get_kanji_height_of_subblock(sb, 0x100 | CODE_SJIS), h);
-    // under BIG5 every positive index counts: kanji and kana together
+    // The kana alone: nothing under Shift-JIS; under BIG5, which has no kana
+    // classes to fold them into, they count.
+    const int32_t first_kana = SJIS_to_index(0x829F), last_kana = SJIS_to_index(0x8396);
+    for (line_node *l = sb->line_list; l; l = l->next)
+        for (char_node *c = l->char_list; c; c = c->next)
+            if (c->cand_code[0] < first_kana || c->cand_code[0] > last_kana) c->char_type = 0;
+    EXPECT_EQ(get_kanji_width_of_subblock(sb, CODE_SJIS), 0);
     EXPECT_IN(get_kanji_width_of_subblock(sb, CODE_BIG5), middle_half(drawn.width, 1));
     subblock_free(sb);
 }
