@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 #include "ocrkernel/record_types.h"
+#include "ocrkernel/bank_image.h"
+#include "ocrkernel/layout.h"
 #include "corral.h"
 
 #define OCRK_CAT2(a, b) a##b
@@ -277,3 +279,10 @@ OCRK_AT(bank_info, segment_bytes, 64);
 
 /* Seen from a subblock, the attribute area lies one 32-bit word later. */
 OCRK_CHECK(offsetof(subblock_node, attr) == offsetof(block_node, attr) + 4);
+
+/* The same on both: records of 32-bit fields only. */
+OCRK_SIZE(layout_parameter, 52);
+OCRK_AT(layout_parameter, char_gap, 24);
+OCRK_AT(layout_parameter, gap_valid, 48);
+OCRK_SIZE(bank_image, 12);
+OCRK_AT(bank_image, rows, 8);
