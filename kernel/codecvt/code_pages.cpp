@@ -1,0 +1,391 @@
+/* code_pages.cpp - code-page conversion with mapped tables.
+ *
+ * Exported: OCR_MultiByteToWideChar, OCR_WideCharToMultiByte.
+ * Internal: select_code_table, load_code_table_file, release_code_table,
+ * code_table_lookup, code_table_lookup_by_search, code_table_reverse_lookup,
+ * selected_code_table.
+ *
+ * Eight code pages convert through a table of the library's own instead of the
+ * system: 932, 936, 949 and 950 through the code-table files "sjis.bin", "gb.bin",
+ * "ksc.bin" and "big5.bin" of the code-table folder, used in place through a
+ * read-only mapping, and 1250 to 1253 through tables built into the library. A
+ * table is an array of 4-byte records (code, UTF-16 unit, both little-endian)
+ * sorted by code and ended by a record of code 0xFFFF. Every other code page,
+ * and a code page whose file is missing or cannot be mapped, goes to the system.
+ *
+ * One table is selected at a time. A conversion for the selected code page uses it
+ * at once; a conversion for any other code page first releases it (unmapping a
+ * file), then selects the new one if it has a table. A selection counts the
+ * records before the terminator, never looking past the mapped length: a file
+ * without a terminator is cut at its last whole record, a file shorter than one
+ * record is refused.
+ *
+ * A code is found by binary search over the records up to the terminator
+ * (included). When the codes of the selected table rise strictly, which every
+ * table of the library does, the selection also notes where each lead byte's row
+ * of records starts; a lookup then goes to the row of its lead byte, tries the
+ * record where the code would stand counting from the row's first code and from
+ * its last one (the rows are mostly without gaps), and searches within the row
+ * only when both miss. A strictly rising table holds each code once, so the answer
+ * is the plain search's. */
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "codecvt/internal.h"
+#include "corral.h"
+#include "winnls.h"
+
+namespace ocrk::detail {
+namespace {
+
+constexpr std::size_t record_bytes = 4;
+constexpr std::int32_t max_records = 65536;
+constexpr std::uint16_t terminator_code = 0xFFFF;
+
+/* ---- built-in tables --------------------------------------------------------------- */
+
+/* A table as stored: its records in the file layout. */
+template <std::size_t Values> struct record_array {
+    unsigned char bytes[Values * 2];
+};
+
+/* The little-endian records of (code, unit) pairs. */
+template <std::size_t Values>
+constexpr record_array<Values> as_records(const std::uint16_t (&values)[Values])
+{
+    record_array<Values> r{};
+    for (std::size_t i = 0; i < Values; ++i) {
+        r.bytes[2 * i] = static_cast<unsigned char>(values[i] & 0xFF);
+        r.bytes[2 * i + 1] = static_cast<unsigned char>(values[i] >> 8);
+    }
+    return r;
+}
+
+constexpr std::uint16_t cp1250_values[] = {
+#include "tables/cp1250_table.inc"
+};
+constexpr std::uint16_t cp1251_values[] = {
+#include "tables/cp1251_table.inc"
+};
+constexpr std::uint16_t cp1252_values[] = {
+#include "tables/cp1252_table.inc"
+};
+constexpr std::uint16_t cp1253_values[] = {
+#include "tables/cp1253_table.inc"
+};
+
+/* Records of each code page, the terminator included. */
+static_assert(sizeof cp1250_values == 252 * record_bytes, "cp1250 defines 251 bytes");
+static_assert(sizeof cp1251_values == 256 * record_bytes, "cp1251 defines 255 bytes");
+static_assert(sizeof cp1252_values == 252 * record_bytes, "cp1252 defines 251 bytes");
+static_assert(sizeof cp1253_values == 240 * record_bytes, "cp1253 defines 239 bytes");
+
+constexpr auto cp1250_records = as_records(cp1250_values);
+constexpr auto cp1251_records = as_records(cp1251_values);
+constexpr auto cp1252_records = as_records(cp1252_values);
+constexpr auto cp1253_records = as_records(cp1253_values);
+
+struct builtin_table {
+    std::uint32_t code_page;
+    const unsigned char *records;
+    std::size_t size;
+};
+
+constexpr builtin_table builtin_tables[] = {
+    {1250, cp1250_records.bytes, sizeof cp1250_records.bytes},
+    {1251, cp1251_records.bytes, sizeof cp1251_records.bytes},
+    {1252, cp1252_records.bytes, sizeof cp1252_records.bytes},
+    {1253, cp1253_records.bytes, sizeof cp1253_records.bytes},
+};
+
+struct table_file {
+    std::uint32_t code_page;
+    const char *name;
+};
+
+constexpr table_file table_files[] = {
+    {932, "sjis.bin"}, {936, "gb.bin"}, {949, "ksc.bin"}, {950, "big5.bin"},
+};
+
+/* ---- selection state ---------------------------------------------------------------- */
+
+struct selected_table {
+    bool selected;
+    std::uint32_t code_page;
+    int kind;                      /* builtin_table_kind or file_table_kind */
+    const unsigned char *table;    /* the first record; the mapping itself for a file */
+    std::size_t size;              /* bytes of the table (the mapped length of a file) */
+    std::int32_t entries;          /* records before the terminator, or whole records when cut */
+    bool terminated;               /* the record at entries is the terminator */
+    bool rising;                   /* codes rise strictly over the searched records */
+    std::int32_t row_first[257];   /* rising tables: first record of each lead byte's row */
+};
+
+selected_table selection = {false, 0, builtin_table_kind, nullptr, 0, 0, false, false, {}};
+
+std::uint16_t code_at(const unsigned char *t, std::int32_t i)
+{
+    const unsigned char *r = t + static_cast<std::size_t>(i) * record_bytes;
+    return static_cast<std::uint16_t>(r[0] | r[1] << 8);
+}
+
+std::uint16_t unit_at(const unsigned char *t, std::int32_t i)
+{
+    const unsigned char *r = t + static_cast<std::size_t>(i) * record_bytes + 2;
+    return static_cast<std::uint16_t>(r[0] | r[1] << 8);
+}
+
+/* The last record that a lookup looks at: the terminator when there is one. */
+std::int32_t last_searched()
+{
+    return selection.terminated ? selection.entries : selection.entries - 1;
+}
+
+/* Binary search for the code over the records lo..hi. */
+std::uint16_t search(std::uint16_t code, std::int32_t lo, std::int32_t hi)
+{
+    const unsigned char *t = selection.table;
+    while (lo <= hi) {
+        const std::int32_t mid = (lo + hi) / 2;
+        const std::uint16_t c = code_at(t, mid);
+        if (c == code)
+            return unit_at(t, mid);
+        if (c > code)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return 0;
+}
+
+/* Counts the entries of the selected table and, for a strictly rising one, notes
+ * where each lead byte's row starts. */
+void measure_selection()
+{
+    const unsigned char *t = selection.table;
+    std::int32_t whole = static_cast<std::int32_t>(
+        selection.size / record_bytes < static_cast<std::size_t>(max_records)
+            ? selection.size / record_bytes
+            : max_records);
+    selection.entries = whole;
+    selection.terminated = false;
+    for (std::int32_t i = 0; i < whole; ++i) {
+        if (code_at(t, i) == terminator_code) {
+            selection.entries = i;
+            selection.terminated = true;
+            break;
+        }
+    }
+
+    const std::int32_t last = last_searched();
+    selection.rising = true;
+    for (std::int32_t i = 1; i <= last && selection.rising; ++i)
+        selection.rising = code_at(t, i - 1) < code_at(t, i);
+    if (!selection.rising)
+        return;
+    std::int32_t i = 0;
+    for (int lead = 0; lead <= 256; ++lead) {
+        while (i <= last && (code_at(t, i) >> 8) < lead)
+            ++i;
+        selection.row_first[lead] = i;
+    }
+}
+
+bool is_lead_byte(unsigned char b) { return CChHigh(b) != 0; }
+
+/* Multibyte text to UTF-16 through the selected table. */
+std::int32_t table_to_wide(const char *mb, std::int32_t mb_len, std::uint16_t *wide,
+                           std::int32_t wide_cap)
+{
+    if (mb == nullptr || wide == nullptr)
+        return -1;
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(mb);
+    const bool to_zero = mb_len < 0;
+    std::size_t left = to_zero ? SIZE_MAX : static_cast<std::size_t>(mb_len);
+    const bool double_byte = selection.kind == file_table_kind;
+    std::int32_t n = 0;
+    while (left > 0 && n < wide_cap) {
+        const unsigned char b = in[0];
+        if (b == 0) {
+            wide[n] = 0;
+            return n;
+        }
+        std::uint16_t code = b;
+        std::size_t used = 1;
+        /* A lead byte without its trail (at the end of the input, or before the
+         * terminating zero) is looked up alone. */
+        if (double_byte && left >= 2 && in[1] != 0 && is_lead_byte(b)) {
+            code = static_cast<std::uint16_t>(b << 8 | in[1]);
+            used = 2;
+        }
+        wide[n++] = code_table_lookup(code);
+        in += used;
+        left -= used;
+    }
+    return n;
+}
+
+/* UTF-16 to single bytes through the selected built-in table. */
+std::int32_t table_to_multibyte(const std::uint16_t *wide, std::int32_t wide_len, char *mb,
+                                std::int32_t mb_cap)
+{
+    if (wide == nullptr || mb == nullptr)
+        return -1;
+    if (selection.kind == file_table_kind)
+        return 0;
+    std::int32_t n = 0;
+    for (; n < mb_cap && (wide_len < 0 || n < wide_len); ++n) {
+        const std::uint16_t unit = wide[n];
+        if (unit == 0) {
+            mb[n] = 0;
+            return n;
+        }
+        mb[n] = static_cast<char>(code_table_reverse_lookup(unit) & 0xFF);
+    }
+    return n;
+}
+
+} // namespace
+
+bool load_code_table_file(const char *name)
+{
+    const char *folder = code_table_folder();
+    const std::size_t folder_len = std::strlen(folder), name_len = std::strlen(name);
+    char path[OCRK_CODE_FOLDER_MAX + 1];
+    if (folder_len + name_len > OCRK_CODE_FOLDER_MAX)
+        return false;
+    std::memcpy(path, folder, folder_len);
+    std::memcpy(path + folder_len, name, name_len + 1);
+
+    OCR_FILE *probe = OCR_fopen(path, "rb");
+    if (probe == nullptr)
+        return false;
+    OCR_fclose(probe);
+
+    const void *map = OCR_MemoryMap_short(path, 0);
+    if (map == nullptr)
+        return false;
+    const std::size_t size = OCR_MemoryMapSize(map);
+    if (size < record_bytes) {
+        OCR_FreeMemoryMap(map);
+        return false;
+    }
+    selection.table = static_cast<const unsigned char *>(map);
+    selection.size = size;
+    selection.kind = file_table_kind;
+    return true;
+}
+
+void release_code_table()
+{
+    if (selection.kind == file_table_kind && selection.table != nullptr)
+        OCR_FreeMemoryMap(selection.table);
+    selection.selected = false;
+    selection.code_page = 0;
+    selection.kind = builtin_table_kind;
+    selection.table = nullptr;
+    selection.size = 0;
+    selection.entries = 0;
+    selection.terminated = false;
+    selection.rising = false;
+}
+
+bool select_code_table(std::uint32_t code_page)
+{
+    if (selection.selected && selection.code_page == code_page)
+        return true;
+    if (selection.selected)
+        release_code_table();
+
+    bool found = false;
+    for (const table_file &f : table_files) {
+        if (f.code_page != code_page)
+            continue;
+        if (!load_code_table_file(f.name))
+            return false;
+        found = true;
+    }
+    for (const builtin_table &b : builtin_tables) {
+        if (b.code_page != code_page)
+            continue;
+        selection.table = b.records;
+        selection.size = b.size;
+        selection.kind = builtin_table_kind;
+        found = true;
+    }
+    if (!found)
+        return false;
+    measure_selection();
+    selection.selected = true;
+    selection.code_page = code_page;
+    return true;
+}
+
+std::uint16_t code_table_lookup_by_search(std::uint16_t code)
+{
+    if (!selection.selected)
+        return 0;
+    return search(code, 0, last_searched());
+}
+
+std::uint16_t code_table_lookup(std::uint16_t code)
+{
+    if (!selection.selected)
+        return 0;
+    if (!selection.rising)
+        return search(code, 0, last_searched());
+    const unsigned char *t = selection.table;
+    const unsigned lead = code >> 8;
+    const std::int32_t lo = selection.row_first[lead], hi = selection.row_first[lead + 1] - 1;
+    if (lo > hi)
+        return 0;
+    const std::uint16_t first = code_at(t, lo), last = code_at(t, hi);
+    if (code < first || code > last)
+        return 0;
+    const std::int32_t from_first = lo + (code - first);
+    if (from_first <= hi && code_at(t, from_first) == code)
+        return unit_at(t, from_first);
+    const std::int32_t from_last = hi - (last - code);
+    if (from_last >= lo && code_at(t, from_last) == code)
+        return unit_at(t, from_last);
+    return search(code, lo, hi);
+}
+
+std::uint16_t code_table_reverse_lookup(std::uint16_t unit)
+{
+    if (!selection.selected)
+        return 0;
+    for (std::int32_t i = 0; i < selection.entries; ++i)
+        if (unit_at(selection.table, i) == unit)
+            return code_at(selection.table, i);
+    return 0;
+}
+
+code_table_view selected_code_table()
+{
+    return {selection.selected, selection.code_page, selection.kind, selection.table,
+            selection.entries, selection.terminated};
+}
+
+} // namespace ocrk::detail
+
+using namespace ocrk::detail;
+
+OCRK_API int32_t OCR_MultiByteToWideChar(uint32_t code_page, uint32_t flags, const char *mb,
+                                         int32_t mb_len, uint16_t *wide, int32_t wide_cap)
+{
+    if (select_code_table(code_page))
+        return table_to_wide(mb, mb_len, wide, wide_cap);
+    return ocrk::platform::MultiByteToWideChar(code_page, flags, mb, mb_len, wide, wide_cap);
+}
+
+OCRK_API int32_t OCR_WideCharToMultiByte(uint32_t code_page, uint32_t flags, const uint16_t *wide,
+                                         int32_t wide_len, char *mb, int32_t mb_cap,
+                                         const char *default_char, int32_t *used_default)
+{
+    if (select_code_table(code_page))
+        return table_to_multibyte(wide, wide_len, mb, mb_cap);
+    return ocrk::platform::WideCharToMultiByte(code_page, flags, wide, wide_len, mb, mb_cap,
+                                               default_char, used_default);
+}
