@@ -157,15 +157,19 @@ OCRK_API int32_t IndexReversePatch(int32_t code_set, int32_t index);
  * gives its negation as 16 bits, any other 0). When the index side is BIG5 and the
  * code side GB, a code is first turned into BIG5 with GB_to_BIG5s (and an index's
  * BIG5 code into GB with BIG5_to_GBs), and the other way round for index side GB
- * and code side BIG5. Shift-JIS and KSC are never transcoded: from another side
- * they give index 0. An unsupported index side gives 0.
+ * and code side BIG5. Shift-JIS and KSC are never transcoded: a code of another
+ * set (Unicode included) gives index 0, and an index gives its Shift-JIS or KSC
+ * code whatever the display set (as a UTF-16 unit for CODE_UNICODE). An
+ * unsupported index side gives 0.
  *
  * Unicode: with display set CODE_UNICODE the code is a UTF-16 unit, converted one
  * character at a time through the code page of the index set (BIG5 950, GB 936,
  * Shift-JIS 932, KSC 949, any other 1252; the default ANSI code page when the
  * system cannot serve that one) with OCR_MultiByteToWideChar and
- * OCR_WideCharToMultiByte. A unit without a character in that code page becomes
- * what the system gives for it ("?", 0x3F) or 0. */
+ * OCR_WideCharToMultiByte; a code-table file converts only towards Unicode, so
+ * the way back goes to the system even while that file is selected. A unit
+ * without a character in the code page becomes "?" (0x3F) on the system path and
+ * 0 through the built-in table of 1252. */
 
 /* Code_to_index_for_train() - the class index of the index set for a code of the
  * display set (low 16 bits; a UTF-16 unit when the display set is CODE_UNICODE).
@@ -257,9 +261,9 @@ OCRK_API uint16_t IndexToCode(int32_t index);
  * lead byte (it follows the index code set, not the code page) forms one code
  * with the next byte, and a lead byte without its trail (the last byte, or one
  * before a zero byte) is looked up alone; every character writes one unit, 0 for a
- * code without a record; a zero byte ends the conversion, writing a 0 unit that is
- * not counted; at most wide_cap units are written (no size query: a capacity of 0
- * converts nothing). flags do not matter.
+ * code without a record; a zero byte ends the conversion, writing a 0 unit (when
+ * there is room for it) that is not counted; at most wide_cap units are written
+ * (no size query: a capacity of 0 converts nothing). flags do not matter.
  * Returns, through a table, the number of characters converted, or -1 when mb or
  * wide is NULL; otherwise what the platform's MultiByteToWideChar answers for the
  * same arguments (the units written, or 0 on failure). */

@@ -1,9 +1,8 @@
 /* code_pages.cpp - code-page conversion with mapped tables.
  *
  * Exported: OCR_MultiByteToWideChar, OCR_WideCharToMultiByte.
- * Internal: select_code_table, load_code_table_file, release_code_table,
- * code_table_lookup, code_table_lookup_by_search, code_table_reverse_lookup,
- * selected_code_table.
+ * Internal: select_code_table, release_code_table, code_table_lookup,
+ * code_table_lookup_by_search, code_table_reverse_lookup, selected_code_table.
  *
  * Eight code pages convert through a table of the library's own instead of the
  * system: 932, 936, 949 and 950 through the code-table files "sjis.bin", "gb.bin",
@@ -21,13 +20,16 @@
  * record is refused.
  *
  * A code is found by binary search over the records up to the terminator
- * (included). When the codes of the selected table rise strictly, which every
- * table of the library does, the selection also notes where each lead byte's row
- * of records starts; a lookup then goes to the row of its lead byte, tries the
- * record where the code would stand counting from the row's first code and from
- * its last one (the rows are mostly without gaps), and searches within the row
- * only when both miss. A strictly rising table holds each code once, so the answer
- * is the plain search's. */
+ * (included). Long conversions take a faster way when the codes of the table rise
+ * strictly, as those of every table of the library do: the first of them notes,
+ * for each lead byte, which trail bytes its records hold (a 256-bit set) and where
+ * the records of each quarter of the trail bytes start. A lookup then tells from
+ * the set whether the code has a record and goes to it directly: the quarter's
+ * first record plus the number of trail bytes held below the code's, a mere
+ * subtraction when the quarter holds one run of trail bytes without a gap (as
+ * nearly every row of the four files does). A strictly rising table holds each
+ * code once, so the answer is the plain search's. Short conversions (a character
+ * of the front ends) search, so that selecting a table stays cheap. */
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -110,6 +112,26 @@ constexpr table_file table_files[] = {
 
 /* ---- selection state ---------------------------------------------------------------- */
 
+/* The records whose codes have one lead byte (0 for the single bytes): which
+ * trail bytes they hold (bit t % 64 of present[t / 64] for the trail byte t), and
+ * the record of the first code of each group of 64 trail bytes. The record of a
+ * code that the row holds is that of its group plus the number of trail bytes the
+ * group holds below the code's. Most groups hold one run of trail bytes without a
+ * gap: then the record is run_base + the trail byte, with no counting. */
+struct table_row {
+    std::uint64_t present[4];
+    std::int32_t start[4];
+    std::int32_t run_base[4];
+    bool one_run[4];
+};
+
+/* The rows are made at the first lookup that wants them: a conversion of a few
+ * bytes searches instead, so that selecting a table stays cheap. */
+enum row_state { rows_not_made, rows_made_rising, rows_made_not_rising };
+
+/* Conversions of at most this many bytes search rather than make the rows. */
+constexpr std::size_t short_input = 16;
+
 struct selected_table {
     bool selected;
     std::uint32_t code_page;
@@ -118,11 +140,11 @@ struct selected_table {
     std::size_t size;              /* bytes of the table (the mapped length of a file) */
     std::int32_t entries;          /* records before the terminator, or whole records when cut */
     bool terminated;               /* the record at entries is the terminator */
-    bool rising;                   /* codes rise strictly over the searched records */
-    std::int32_t row_first[257];   /* rising tables: first record of each lead byte's row */
+    row_state rows_made;           /* whether rows has been made for this table */
+    table_row rows[256];           /* rising tables: the records of each lead byte */
 };
 
-selected_table selection = {false, 0, builtin_table_kind, nullptr, 0, 0, false, false, {}};
+selected_table selection = {false, 0, builtin_table_kind, nullptr, 0, 0, false, rows_not_made, {}};
 
 std::uint16_t code_at(const unsigned char *t, std::int32_t i)
 {
@@ -159,17 +181,27 @@ std::uint16_t search(std::uint16_t code, std::int32_t lo, std::int32_t hi)
     return 0;
 }
 
-/* Counts the entries of the selected table and, for a strictly rising one, notes
- * where each lead byte's row starts. */
+/* The number of bits set. */
+int ones(std::uint64_t x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+/* Counts the entries of the selected table: its whole records up to the
+ * terminator. */
 void measure_selection()
 {
     const unsigned char *t = selection.table;
-    std::int32_t whole = static_cast<std::int32_t>(
+    const std::int32_t whole = static_cast<std::int32_t>(
         selection.size / record_bytes < static_cast<std::size_t>(max_records)
             ? selection.size / record_bytes
             : max_records);
     selection.entries = whole;
     selection.terminated = false;
+    selection.rows_made = rows_not_made;
     for (std::int32_t i = 0; i < whole; ++i) {
         if (code_at(t, i) == terminator_code) {
             selection.entries = i;
@@ -177,77 +209,66 @@ void measure_selection()
             break;
         }
     }
+}
 
+/* Notes whether the codes of the searched records rise strictly and, when they
+ * do, the records of each lead byte and trail byte. Answers whether the rows
+ * serve lookups. */
+bool make_rows()
+{
+    if (selection.rows_made != rows_not_made)
+        return selection.rows_made == rows_made_rising;
+    const unsigned char *t = selection.table;
     const std::int32_t last = last_searched();
-    selection.rising = true;
-    for (std::int32_t i = 1; i <= last && selection.rising; ++i)
-        selection.rising = code_at(t, i - 1) < code_at(t, i);
-    if (!selection.rising)
-        return;
-    std::int32_t i = 0;
-    for (int lead = 0; lead <= 256; ++lead) {
-        while (i <= last && (code_at(t, i) >> 8) < lead)
-            ++i;
-        selection.row_first[lead] = i;
+    selection.rows_made = rows_made_not_rising;
+    for (table_row &row : selection.rows)
+        row = table_row{};
+    std::int32_t previous = -1;
+    for (std::int32_t i = 0; i <= last; ++i) {
+        const std::uint16_t code = code_at(t, i);
+        if (code <= previous)
+            return false;
+        previous = code;
+        table_row &row = selection.rows[code >> 8];
+        const unsigned group = (code & 0xFFu) >> 6;
+        if (row.present[group] == 0)
+            row.start[group] = i;
+        row.present[group] |= std::uint64_t{1} << (code & 63);
     }
+    for (table_row &row : selection.rows) {
+        for (int k = 0; k < 4; ++k) {
+            const std::uint64_t word = row.present[k];
+            if (word == 0)
+                continue;
+            const int low = ones((word & (~word + 1)) - 1);  /* the lowest trail byte held */
+            const std::uint64_t run = word >> low;
+            row.one_run[k] = (run & (run + 1)) == 0;
+            row.run_base[k] = row.start[k] - (64 * k + low);
+        }
+    }
+    selection.rows_made = rows_made_rising;
+    return true;
 }
 
-bool is_lead_byte(unsigned char b) { return CChHigh(b) != 0; }
-
-/* Multibyte text to UTF-16 through the selected table. */
-std::int32_t table_to_wide(const char *mb, std::int32_t mb_len, std::uint16_t *wide,
-                           std::int32_t wide_cap)
+/* The unit of a code through the rows of a strictly rising table. */
+inline std::uint16_t row_lookup(const unsigned char *t, std::uint16_t code)
 {
-    if (mb == nullptr || wide == nullptr)
-        return -1;
-    const unsigned char *in = reinterpret_cast<const unsigned char *>(mb);
-    const bool to_zero = mb_len < 0;
-    std::size_t left = to_zero ? SIZE_MAX : static_cast<std::size_t>(mb_len);
-    const bool double_byte = selection.kind == file_table_kind;
-    std::int32_t n = 0;
-    while (left > 0 && n < wide_cap) {
-        const unsigned char b = in[0];
-        if (b == 0) {
-            wide[n] = 0;
-            return n;
-        }
-        std::uint16_t code = b;
-        std::size_t used = 1;
-        /* A lead byte without its trail (at the end of the input, or before the
-         * terminating zero) is looked up alone. */
-        if (double_byte && left >= 2 && in[1] != 0 && is_lead_byte(b)) {
-            code = static_cast<std::uint16_t>(b << 8 | in[1]);
-            used = 2;
-        }
-        wide[n++] = code_table_lookup(code);
-        in += used;
-        left -= used;
-    }
-    return n;
-}
-
-/* UTF-16 to single bytes through the selected built-in table. */
-std::int32_t table_to_multibyte(const std::uint16_t *wide, std::int32_t wide_len, char *mb,
-                                std::int32_t mb_cap)
-{
-    if (wide == nullptr || mb == nullptr)
-        return -1;
-    if (selection.kind == file_table_kind)
+    const table_row &row = selection.rows[code >> 8];
+    const unsigned trail = code & 0xFFu;
+    const std::uint64_t word = row.present[trail >> 6], bit = std::uint64_t{1} << (trail & 63);
+    if ((word & bit) == 0)
         return 0;
-    std::int32_t n = 0;
-    for (; n < mb_cap && (wide_len < 0 || n < wide_len); ++n) {
-        const std::uint16_t unit = wide[n];
-        if (unit == 0) {
-            mb[n] = 0;
-            return n;
-        }
-        mb[n] = static_cast<char>(code_table_reverse_lookup(unit) & 0xFF);
-    }
-    return n;
+    const unsigned group = trail >> 6;
+    const std::int32_t at = row.one_run[group] ? row.run_base[group] + static_cast<std::int32_t>(trail)
+                                               : row.start[group] + ones(word & (bit - 1));
+    return unit_at(t, at);
 }
 
-} // namespace
-
+/* Maps the code-table file of that name in the code-table folder as the table
+ * (kind 2); its entries are not counted yet. False, with nothing mapped, when
+ * folder and name exceed OCRK_CODE_FOLDER_MAX characters together (the path is
+ * never cut), the file cannot be opened or mapped, or it is shorter than one
+ * record. */
 bool load_code_table_file(const char *name)
 {
     const char *folder = code_table_folder();
@@ -277,6 +298,87 @@ bool load_code_table_file(const char *name)
     return true;
 }
 
+/* Multibyte text to UTF-16 through the selected table, each code looked up by
+ * find. With a double-byte table a lead byte (by the rule of CChHigh under
+ * index_set) forms one code with the next byte. */
+template <bool DoubleByte, class Find>
+std::int32_t convert_to_wide(const unsigned char *in, std::size_t left, std::uint16_t *wide,
+                             std::int32_t wide_cap, std::uint8_t index_set, Find find)
+{
+    std::int32_t n = 0;
+    while (left > 0 && n < wide_cap) {
+        const unsigned char b = in[0];
+        if (b == 0) {
+            wide[n] = 0;
+            return n;
+        }
+        std::uint16_t code = b;
+        std::size_t used = 1;
+        /* A lead byte without its trail (at the end of the input, or before the
+         * terminating zero) is looked up alone. */
+        if (DoubleByte && left >= 2 && in[1] != 0 && is_lead_byte(index_set, b)) {
+            code = static_cast<std::uint16_t>(b << 8 | in[1]);
+            used = 2;
+        }
+        wide[n++] = find(code);
+        in += used;
+        left -= used;
+    }
+    return n;
+}
+
+/* The same, the index code set read once for the whole conversion. */
+template <class Find>
+std::int32_t convert_to_wide(const unsigned char *in, std::size_t left, std::uint16_t *wide,
+                             std::int32_t wide_cap, Find find)
+{
+    if (selection.kind != file_table_kind)
+        return convert_to_wide<false>(in, left, wide, wide_cap, 0, find);
+    const std::uint8_t index_set = index_code_set();
+    if (index_set == CODE_SJIS)
+        return convert_to_wide<true>(in, left, wide, wide_cap, CODE_SJIS, find);
+    return convert_to_wide<true>(in, left, wide, wide_cap, CODE_BIG5, find);
+}
+
+/* Multibyte text to UTF-16 through the selected table. */
+std::int32_t table_to_wide(const char *mb, std::int32_t mb_len, std::uint16_t *wide,
+                           std::int32_t wide_cap)
+{
+    if (mb == nullptr || wide == nullptr)
+        return -1;
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(mb);
+    const std::size_t left = mb_len < 0 ? SIZE_MAX : static_cast<std::size_t>(mb_len);
+    const unsigned char *t = selection.table;
+    if (left > short_input && make_rows())
+        return convert_to_wide(in, left, wide, wide_cap,
+                               [t](std::uint16_t code) { return row_lookup(t, code); });
+    const std::int32_t last = last_searched();
+    return convert_to_wide(in, left, wide, wide_cap,
+                           [last](std::uint16_t code) { return search(code, 0, last); });
+}
+
+/* UTF-16 to single bytes through the selected built-in table. */
+std::int32_t table_to_multibyte(const std::uint16_t *wide, std::int32_t wide_len, char *mb,
+                                std::int32_t mb_cap)
+{
+    if (wide == nullptr || mb == nullptr)
+        return -1;
+    if (selection.kind == file_table_kind)
+        return 0;
+    std::int32_t n = 0;
+    for (; n < mb_cap && (wide_len < 0 || n < wide_len); ++n) {
+        const std::uint16_t unit = wide[n];
+        if (unit == 0) {
+            mb[n] = 0;
+            return n;
+        }
+        mb[n] = static_cast<char>(code_table_reverse_lookup(unit) & 0xFF);
+    }
+    return n;
+}
+
+} // namespace
+
 void release_code_table()
 {
     if (selection.kind == file_table_kind && selection.table != nullptr)
@@ -288,7 +390,7 @@ void release_code_table()
     selection.size = 0;
     selection.entries = 0;
     selection.terminated = false;
-    selection.rising = false;
+    selection.rows_made = rows_not_made;
 }
 
 bool select_code_table(std::uint32_t code_page)
@@ -333,23 +435,9 @@ std::uint16_t code_table_lookup(std::uint16_t code)
 {
     if (!selection.selected)
         return 0;
-    if (!selection.rising)
+    if (!make_rows())
         return search(code, 0, last_searched());
-    const unsigned char *t = selection.table;
-    const unsigned lead = code >> 8;
-    const std::int32_t lo = selection.row_first[lead], hi = selection.row_first[lead + 1] - 1;
-    if (lo > hi)
-        return 0;
-    const std::uint16_t first = code_at(t, lo), last = code_at(t, hi);
-    if (code < first || code > last)
-        return 0;
-    const std::int32_t from_first = lo + (code - first);
-    if (from_first <= hi && code_at(t, from_first) == code)
-        return unit_at(t, from_first);
-    const std::int32_t from_last = hi - (last - code);
-    if (from_last >= lo && code_at(t, from_last) == code)
-        return unit_at(t, from_last);
-    return search(code, lo, hi);
+    return row_lookup(selection.table, code);
 }
 
 std::uint16_t code_table_reverse_lookup(std::uint16_t unit)

@@ -32,6 +32,18 @@ std::uint8_t index_code_set();
  * directly by the file name. */
 const char *code_table_folder();
 
+/* Whether a byte is the lead byte of a double-byte character under an index code
+ * set: 0x81..0x9F and 0xE0..0xFF under Shift-JIS, 0x81..0xFF otherwise. CChHigh
+ * is this rule under the current index code set; string walkers read the set
+ * once and apply it to every byte. */
+inline bool is_lead_byte(std::uint8_t index_set, std::uint32_t byte)
+{
+    const std::uint32_t b = byte & 0xFF;
+    if (index_set == CODE_SJIS)
+        return (b >= 0x81 && b <= 0x9F) || b >= 0xE0;
+    return b >= 0x81;
+}
+
 /* ---- class index bounds ------------------------------------------------------------ */
 
 /* The last index of Class I (the characters most often met) of each set. */
@@ -73,12 +85,6 @@ code_table_view selected_code_table();
  * False (nothing selected then) for every other code page and for a file that
  * cannot be loaded. */
 bool select_code_table(std::uint32_t code_page);
-
-/* Maps the code-table file of that name in the code-table folder as the table
- * (kind 2), without counting its entries. False when folder and name exceed
- * OCRK_CODE_FOLDER_MAX characters together, the file cannot be opened or mapped,
- * or it is shorter than one record. */
-bool load_code_table_file(const char *name);
 
 /* Unmaps a selected file; afterwards nothing is selected. */
 void release_code_table();

@@ -120,6 +120,25 @@ TEST_P(TableFiles, EveryCodeMatchesIconv) {
         release_code_table_selection();
     }
 
+    // All the codes in one text, which the long conversion walks by rows rather
+    // than by search, and a lone lead byte at its end.
+    use_committed_tables();
+    std::string text;
+    U want;
+    for (const Record &r : records) {
+        if (r.code == 0) continue;
+        text += code_bytes(r.code);
+        want.push_back(r.unit);
+    }
+    text += '\x81';
+    want.push_back(0);
+    U got(want.size() + 1, 0xEEEE);
+    ASSERT_EQ(OCR_MultiByteToWideChar(f.code_page, 0, text.data(), static_cast<int32_t>(text.size()), got.data(),
+                                      static_cast<int32_t>(got.size())),
+              static_cast<int32_t>(want.size()));
+    got.pop_back();
+    EXPECT_EQ(got, want);
+
     // What iconv gives and the file lacks: private-use characters (the area after
     // the frequent hanzi of BIG5), and the single byte 0x80 of 936 (the euro sign)
     // and 950 (a control character).
@@ -140,8 +159,10 @@ TEST_P(TableFiles, EveryCodeMatchesIconv) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, TableFiles, ::testing::ValuesIn(table_files),
-                         [](const auto &info) { return std::string(info.param.name, 2) + "_" +
-                                                       std::to_string(info.param.code_page); });
+                         [](const auto &info) {
+                             const std::string name = info.param.name;
+                             return name.substr(0, name.find('.'));
+                         });
 
 // One mapping at a time: the next code page's selection releases the first one
 // before it maps, and a code page without a table releases it and converts alone.
