@@ -29,7 +29,8 @@ namespace {
 
 namespace platform = ocrk::platform;
 
-constexpr std::uint16_t space_code = 0x0020;
+/* Code page 0: the system's default ANSI code page. */
+constexpr unsigned default_ansi_code_page = 0;
 
 bool single_byte_set(std::uint8_t set) { return set == CODE_ENGLISH || set == 255; }
 
@@ -127,7 +128,7 @@ unsigned unicode_code_page(std::uint8_t code_set, int (*is_valid)(unsigned))
     case CODE_KSC: cp = 949; break;
     default: break;
     }
-    return is_valid(cp) ? cp : platform::CP_ACP;
+    return is_valid(cp) ? cp : default_ansi_code_page;
 }
 
 std::uint16_t code_to_unicode(std::uint32_t code, std::uint8_t code_set)
@@ -142,7 +143,7 @@ std::uint16_t code_to_unicode(std::uint32_t code, std::uint8_t code_set)
     }
     std::uint16_t wide[8] = {};
     OCR_MultiByteToWideChar(unicode_code_page(code_set, platform::IsValidCodePage),
-                            platform::MB_PRECOMPOSED, bytes, length, wide, 8);
+                            OCRK_MB_PRECOMPOSED, bytes, length, wide, 8);
     return wide[0];
 }
 
@@ -151,14 +152,14 @@ std::uint16_t unicode_to_code(std::uint32_t unit, std::uint8_t code_set)
     const unsigned cp = unicode_code_page(code_set, platform::IsValidCodePage);
     const std::uint16_t wide[8] = {static_cast<std::uint16_t>(unit & 0xFFFF)};
     char bytes[8] = {};
-    int n = OCR_WideCharToMultiByte(cp, platform::WC_COMPOSITECHECK, wide, 1, bytes, 8, nullptr,
+    int n = OCR_WideCharToMultiByte(cp, OCRK_WC_COMPOSITECHECK, wide, 1, bytes, 8, nullptr,
                                     nullptr);
     /* The code-table files convert only towards Unicode: with one selected for
      * this code page the system converts back, as it does when the file is
      * absent, so that the answer does not hang on an earlier conversion. */
     const code_table_view t = selected_code_table();
     if (n == 0 && t.selected && t.code_page == cp && t.kind == file_table_kind)
-        n = platform::WideCharToMultiByte(cp, platform::WC_COMPOSITECHECK, wide, 1, bytes, 8,
+        n = platform::WideCharToMultiByte(cp, OCRK_WC_COMPOSITECHECK, wide, 1, bytes, 8,
                                           nullptr, nullptr);
     const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes);
     if (n == 1)
