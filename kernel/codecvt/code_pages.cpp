@@ -30,6 +30,7 @@
  * nearly every row of the four files does). A strictly rising table holds each
  * code once, so the answer is the plain search's. Short conversions (a character
  * of the front ends) search, so that selecting a table stays cheap. */
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -112,17 +113,24 @@ constexpr table_file table_files[] = {
 
 /* ---- selection state ---------------------------------------------------------------- */
 
-/* The records whose codes have one lead byte (0 for the single bytes): which
- * trail bytes they hold (bit t % 64 of present[t / 64] for the trail byte t), and
- * the record of the first code of each group of 64 trail bytes. The record of a
- * code that the row holds is that of its group plus the number of trail bytes the
- * group holds below the code's. Most groups hold one run of trail bytes without a
- * gap: then the record is run_base + the trail byte, with no counting. */
-struct table_row {
-    std::uint64_t present[4];
-    std::int32_t start[4];
-    std::int32_t run_base[4];
-    bool one_run[4];
+/* The records of one lead byte (0 for the single bytes) whose trail bytes lie in
+ * one quarter (0x00..0x3F, 0x40..0x7F, 0x80..0xBF, 0xC0..0xFF): which trail bytes
+ * they hold (bit t % 64 for the trail byte t) and the record of the first of them.
+ * The record of a code that the quarter holds is that first record plus the
+ * number of trail bytes the quarter holds below the code's. Most quarters hold
+ * one run of trail bytes without a gap: then the record is run_base + the trail
+ * byte, with no counting; run_base is no_run for the others. */
+struct trail_quarter {
+    std::uint64_t present;
+    std::int32_t run_base;
+    std::int32_t first;
+};
+
+constexpr std::int32_t no_run = INT32_MIN;
+
+/* A lead byte's records, on one cache line. */
+struct alignas(64) table_row {
+    trail_quarter quarter[4];
 };
 
 /* The rows are made at the first lookup that wants them: a conversion of a few
@@ -229,21 +237,21 @@ bool make_rows()
         if (code <= previous)
             return false;
         previous = code;
-        table_row &row = selection.rows[code >> 8];
-        const unsigned group = (code & 0xFFu) >> 6;
-        if (row.present[group] == 0)
-            row.start[group] = i;
-        row.present[group] |= std::uint64_t{1} << (code & 63);
+        trail_quarter &q = selection.rows[code >> 8].quarter[(code & 0xFFu) >> 6];
+        if (q.present == 0)
+            q.first = i;
+        q.present |= std::uint64_t{1} << (code & 63);
     }
     for (table_row &row : selection.rows) {
         for (int k = 0; k < 4; ++k) {
-            const std::uint64_t word = row.present[k];
-            if (word == 0)
+            trail_quarter &q = row.quarter[k];
+            q.run_base = no_run;
+            if (q.present == 0)
                 continue;
-            const int low = ones((word & (~word + 1)) - 1);  /* the lowest trail byte held */
-            const std::uint64_t run = word >> low;
-            row.one_run[k] = (run & (run + 1)) == 0;
-            row.run_base[k] = row.start[k] - (64 * k + low);
+            const int low = ones((q.present & (~q.present + 1)) - 1);  /* the lowest trail byte held */
+            const std::uint64_t run = q.present >> low;
+            if ((run & (run + 1)) == 0)
+                q.run_base = q.first - (64 * k + low);
         }
     }
     selection.rows_made = rows_made_rising;
@@ -253,14 +261,13 @@ bool make_rows()
 /* The unit of a code through the rows of a strictly rising table. */
 inline std::uint16_t row_lookup(const unsigned char *t, std::uint16_t code)
 {
-    const table_row &row = selection.rows[code >> 8];
     const unsigned trail = code & 0xFFu;
-    const std::uint64_t word = row.present[trail >> 6], bit = std::uint64_t{1} << (trail & 63);
-    if ((word & bit) == 0)
+    const trail_quarter &q = selection.rows[code >> 8].quarter[trail >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (trail & 63);
+    if ((q.present & bit) == 0)
         return 0;
-    const unsigned group = trail >> 6;
-    const std::int32_t at = row.one_run[group] ? row.run_base[group] + static_cast<std::int32_t>(trail)
-                                               : row.start[group] + ones(word & (bit - 1));
+    const std::int32_t at = q.run_base != no_run ? q.run_base + static_cast<std::int32_t>(trail)
+                                                 : q.first + ones(q.present & (bit - 1));
     return unit_at(t, at);
 }
 
