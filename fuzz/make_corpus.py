@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets: fuzz/corpus/<target>/seed-*.
+
+The seeds come from the sample pages of data/samples/ (their images and ground
+truth), the code-table files of data/codetables/ and the cases of the test
+suites, each laid out in its target's input format (see the comment at the top
+of each fuzz/*_fuzz.cpp). They are kept small: a few dozen inputs of a few
+hundred bytes. Inputs of faults found are kept beside them as regress-* and are
+never written here.
+
+    python3 fuzz/make_corpus.py           # rewrite every seed-* file
+"""
+import os
+import struct
+import sys
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CORPUS = os.path.join(TOP, "fuzz", "corpus")
+SAMPLES = os.path.join(TOP, "data", "samples")
+TABLES = os.path.join(TOP, "data", "codetables")
+
+
+def u16(v):
+    return struct.pack("<H", v & 0xFFFF)
+
+
+def i16(v):
+    return struct.pack("<h", v)
+
+
+def z(s):
+    """A text field ended by a zero byte."""
+    return (s.encode("latin-1") if isinstance(s, str) else s) + b"\0"
+
+
+# ---- the sample pages ------------------------------------------------------------
+
+
+def ground_truth(name):
+    """The lines of a sample page: (text, [(char, ink box)])."""
+    lines = []
+    with open(os.path.join(SAMPLES, name + ".txt"), encoding="utf-8") as f:
+        for row in f:
+            row = row.rstrip("\n")
+            if row.startswith("line "):
+                lines.append((row.split(" | ", 1)[1], []))
+            elif row.startswith("c ") and lines:
+                parts = row.split(" ")
+                ink = None if parts[2] == "-" else tuple(int(v) for v in parts[2:6])
+                lines[-1][1].append((row[-1], ink))
+    return lines
+
+
+def pbm(name):
+    """A raw PBM page: (width, height, bytes per row, rows)."""
+    with open(os.path.join(SAMPLES, name + ".pbm"), "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 3:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    at += 1
+    width, height = int(fields[1]), int(fields[2])
+    bpr = (width + 7) // 8
+    return width, height, bpr, [data[at + y * bpr: at + (y + 1) * bpr] for y in range(height)]
+
+
+def crop(page, left, top, bytes_per_row, rows):
+    """rows x (8 * bytes_per_row) pixels of a page from (left, top), as rows of bytes."""
+    width, height, _, image = page
+    out = bytearray()
+    for y in range(top, top + rows):
+        for b in range(bytes_per_row):
+            v = 0
+            for bit in range(8):
+                x = left + 8 * b + bit
+                if 0 <= x < width and 0 <= y < height and image[y][x // 8] & (0x80 >> (x % 8)):
+                    v |= 0x80 >> bit
+            out.append(v)
+    return bytes(out)
+
+
+def neighbour_pairs(name, max_width, max_height, limit):
+    """Pairs of neighbouring characters of a page whose ink fits in the given size."""
+    pairs = []
+    for _, chars in ground_truth(name):
+        inked = [(c, ink) for c, ink in chars if ink]
+        for (c1, a), (c2, b) in zip(inked, inked[1:]):
+            left, top = min(a[0], b[0]), min(a[1], b[1])
+            right, bottom = max(a[2], b[2]), max(a[3], b[3])
+            if right - left + 3 <= max_width and bottom - top + 3 <= max_height and a[2] < b[0]:
+                pairs.append((a, b))
+                break
+        if len(pairs) >= limit:
+            break
+    return pairs
+
+
+# ---- one target each -------------------------------------------------------------
+
+
+def profile_seeds():
+    settings = (b"Folder = before any header\n[Paths]\n   Folder =  C:\\data   \nfolder = second\n"
+                b";Comment = semi\n#hash=x\nBare\nEmpty =\n\tTabs\t=\t value with  inner  spaces \t\r\n"
+                b"Windows = crlf\r\n[ Paths ]\nSpaced = yes\n[Other]\nFolder = other\n[paths]\n"
+                b"Late = yes\n[Unclosed\nHidden = no\n[PATHS]\nAgain = reopened\n")
+    yield z("paths") + z("FOLDER") + z("none") + bytes([127]) + settings
+    yield z("Paths") + z("folder") + z("none") + bytes([3]) + settings
+    yield z(" Paths ") + z("Spaced") + z("") + bytes([10]) + settings
+    yield z("PATHS") + z("Again") + z("default") + bytes([0]) + settings
+    yield z("Paths") + z(";Comment") + z("d") + bytes([40]) + settings
+    yield z("Paths") + z("") + z("d") + bytes([40]) + settings
+    yield z("S") + z("k") + z("a longer default") + bytes([5]) + b"[S]\nk = " + b"v" * 300 + b"\n"
+    yield z("S") + z("k") + z("d") + bytes([200]) + b"[S]\n" + b"x" * 127 + b"k = tail\n"
+    yield z("S") + z("k") + z("d") + bytes([9]) + b"[S]\nk = ab\0cd\n[S\0]\nk = w\n"
+    yield z("S") + z("k") + z("d") + bytes([1]) + b"[S]\nk = v"
+    yield z("Engine") + z("CodeSet") + z("0") + bytes([16]) + b"[Engine]\r\nCodeSet=2\r\nTables=.\\tables\\\r\n"
+
+
+def table_records(table_name, codes):
+    """The records of a code-table file for the given codes, and its terminator."""
+    with open(os.path.join(TABLES, table_name), "rb") as f:
+        data = f.read()
+    units = {}
+    for at in range(0, len(data) - 3, 4):
+        code, unit = struct.unpack_from("<HH", data, at)
+        if code == 0xFFFF:
+            break
+        units[code] = unit
+    picked = sorted(c for c in set(codes) if c in units)
+    return b"".join(struct.pack("<HH", c, units[c]) for c in picked) + struct.pack("<HH", 0xFFFF, 0)
+
+
+def codes_of(text, codec):
+    out = []
+    raw = text.encode(codec, errors="ignore")
+    i = 0
+    while i < len(raw):
+        if raw[i] >= 0x81 and i + 1 < len(raw):
+            out.append(raw[i] << 8 | raw[i + 1])
+            i += 2
+        else:
+            out.append(raw[i])
+            i += 1
+    return out, raw
+
+
+def code_table_seeds():
+    pages = [("card_tc", "big5.bin", 3, "cp950", 0), ("page_sc", "gb.bin", 1, "cp936", 1),
+             ("page_ja", "sjis.bin", 0, "cp932", 2), ("page_ko", "ksc.bin", 2, "cp949", 3)]
+    for name, table, choice, codec, index_set in pages:
+        lines = [t for t, _ in ground_truth(name)]
+        for n, text in enumerate(lines[:2]):
+            codes, raw = codes_of(text, codec)
+            records = table_records(table, codes)
+            cap = 255 if n == 0 else 7
+            yield bytes([choice, index_set]) + u16(len(records)) + records + bytes([cap]) + raw
+        # a table cut short, with no terminator, and its text with a zero byte inside
+        codes, raw = codes_of(lines[2], codec)
+        records = table_records(table, codes)[:-4]
+        yield bytes([choice, index_set]) + u16(len(records)) + records + bytes([255]) + raw[:10] + b"\0" + raw[10:]
+    # built-in tables
+    english = [t for t, _ in ground_truth("page_en")]
+    for k in range(4):
+        yield bytes([4 + k, 4]) + u16(0) + bytes([255]) + english[k].encode("latin-1") + bytes(range(0x80, 0x100))
+    # a file shorter than one record
+    yield bytes([3, 0]) + u16(3) + b"\xff\xff\x00" + bytes([255]) + b"abc"
+
+
+def code_strings_seeds():
+    big5 = ground_truth("card_tc")[0][0].encode("cp950") + b"A" + ground_truth("card_tc")[2][0].encode("cp950")
+    gb = ground_truth("page_sc")[0][0].encode("gb2312") + b"A"
+    sjis = ground_truth("page_ja")[0][0].encode("cp932")
+    # the bytes pick display and index set: 0 BIG5, 1 GB, 2 SJIS, 3 KSC, 4 English, 5 Unicode
+    yield bytes([1, 0]) + big5 + b"\0"
+    yield bytes([0, 1]) + gb + b"\0"
+    yield bytes([0, 1]) + gb + b"\xb9\0"          # a lead byte before the terminator
+    yield bytes([0, 0]) + big5 + b"\0"
+    yield bytes([0, 2]) + sjis + b"\0"
+    yield bytes([2, 2]) + sjis + b"\0"
+    yield bytes([5, 3]) + "서울특별시".encode("cp949") + b"\0"
+    yield bytes([1, 0]) + bytes(range(0x7F, 0x100)) + b"\0"
+
+
+def alignment_seeds():
+    maps = [("ab", "ab"), ("0l", "Ol"), ("gmai1", "gmail"), ("h0tmai1", "hotmail"),
+            ("Harbour Street Reading Room", "Harbour Str33t Readlng R00m"), ("a" * 129, "a")]
+    for s, t in maps:
+        yield bytes([0]) + z(s) + z(t)
+    yield bytes([1]) + z("123") + z("nnn")
+    yield bytes([1]) + z(b"\xb1\x61") + z(b"\xa4\xa4")
+    fle = [("12345", "nnn-nnnn", "?"), ("I23", "nnn", "?"), ("5W1A lAA", "AAnA nAA", "?"),
+           ("(O2) 2345-67B9", "(nn) nnnn-nnnn", "?"), ("Ta1pei", "Aaaaaa", "_"),
+           (b"\xb1\x61\xc3\xe5", b"\xa4\xa4\xa4\xa4", "?"), (b"\xb1", b"\xa4\xa4", "\0"), ("12", "nnnn", "\0")]
+    for s, p, fill in fle:
+        yield bytes([2]) + z(s) + z(p) + fill.encode("latin-1")
+    lists = [("appla", ["apple", "apply"]),
+             ("yah00", ["gmail", "yahoo", "hotmail", "outlook", "msn", "hinet", "com", "net", "org"]),
+             ("Dlrector", ["Manager", "Director", "Engineer", "President", "Sales"]),
+             ("x", ["", "a", "b"])]
+    for s, words in lists:
+        yield bytes([3]) + z(s) + bytes([len(words)]) + b"\0\0".join(w.encode() for w in words)
+
+
+def similarity_seeds():
+    english = [t for t, _ in ground_truth("page_en")]
+    yield bytes([0]) + z("abc") + z("abd")
+    yield bytes([0]) + z("abc") + z("ab")
+    yield bytes([0]) + z(english[1]) + z(english[2])
+    long_a = " ".join(english[1:5])
+    long_b = " ".join(english[2:6])
+    yield bytes([0]) + z(long_a) + z(long_b)
+    yield bytes([2]) + z(long_a) + z(long_b)
+    # query, record size, first, last, offset, the records
+    names = [b"Chen", b"Cheng", b"Chan", b"Chen Wei", b"Chung"]
+    table = b"".join(b"\x01\x02" + n.ljust(14, b"\0") for n in names)
+    yield bytes([1]) + z("Xchen") + bytes([16, 0, 4, 1]) + table
+    yield bytes([1]) + z("XChen") + bytes([16, 1, 4, 1]) + table
+    yield bytes([3]) + z("X" + long_a) + bytes([16, 0, 4, 1]) + table
+
+
+def boundaries_seeds():
+    for name, n in [("card_tc", 3), ("page_en", 3), ("page_ja", 2), ("page_ko", 2)]:
+        page = pbm(name)
+        for a, b in neighbour_pairs(name, 62, 46, n):
+            left, top = min(a[0], b[0]) - 1, min(a[1], b[1]) - 1
+            bpr = (max(a[2], b[2]) - left + 2 + 7) // 8
+            rows = max(a[3], b[3]) - top + 2
+            bits = crop(page, left, top, bpr, rows)
+            box = lambda k: (k[0] - left, k[2] - left, k[1] - top, k[3] - top)
+            ba, bb = box(a), box(b)
+            joined = (ba[0], bb[1], min(ba[2], bb[2]), max(ba[3], bb[3]))
+            cut = (ba[1] + bb[0]) // 2
+            for fault in (0, 1, 5):
+                seed = bytes([bpr - 1, rows - 1]) + bits + bytes([0]) + i16(cut) + bytes([fault, 1, 3 - 1])
+                for flags, bx in ((0, joined), (0, ba), (1, bb)):
+                    seed += bytes([flags]) + b"".join(i16(v) for v in bx) + bytes([3])
+                yield seed
+            # the same cut down a column of the image
+            seed = bytes([bpr - 1, rows - 1]) + bits + bytes([1]) + i16(rows // 2) + bytes([0, 0, 2 - 1])
+            for flags, bx in ((0, (ba[0], bb[1], 0, rows - 1)), (1, bb)):
+                seed += bytes([flags]) + b"".join(i16(v) for v in bx) + bytes([0])
+            yield seed
+
+
+def file_encoding_seeds():
+    text = open(os.path.join(SAMPLES, "card_tc.txt"), "rb").read()[:300]
+    yield bytes([0]) + text
+    yield bytes([1]) + text
+    yield bytes([2]) + text
+    yield bytes([0]) + bytes(range(256))
+    yield bytes([0])
+
+
+TARGETS = {
+    "profile_fuzz": profile_seeds,
+    "code_table_fuzz": code_table_seeds,
+    "code_strings_fuzz": code_strings_seeds,
+    "alignment_fuzz": alignment_seeds,
+    "similarity_fuzz": similarity_seeds,
+    "boundaries_fuzz": boundaries_seeds,
+    "file_encoding_fuzz": file_encoding_seeds,
+}
+
+
+def main():
+    for target, seeds in TARGETS.items():
+        folder = os.path.join(CORPUS, target)
+        os.makedirs(folder, exist_ok=True)
+        for old in os.listdir(folder):
+            if old.startswith("seed-"):
+                os.remove(os.path.join(folder, old))
+        count = 0
+        for count, seed in enumerate(seeds(), 1):
+            with open(os.path.join(folder, "seed-%02d" % count), "wb") as f:
+                f.write(seed)
+        print("%-20s %d seeds" % (target, count))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
