@@ -84,54 +84,155 @@ struct component_box {
     uint64_t pixels;
 };
 
-/* The run of set pixels in row through column x (which is set): its ends, found
- * by walking out to the first clear pixel on either side, then cleared. */
-inline void take_run(uint8_t *row, int32_t x, int32_t &left, int32_t &right)
+/* The extraction's matrix holds only 0 and 1, so its bytes are read and cleared
+ * eight at a time: in a word loaded with load8, byte k is the pixel k places on,
+ * and a byte is clear exactly where its low bit is. */
+constexpr uint64_t low_bits = 0x0101010101010101ull;
+
+inline uint64_t load8(const uint8_t *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+inline void store8(uint8_t *p, uint64_t w)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    std::memcpy(p, &w, 8);
+}
+
+/* Index of the first, and of the last, nonzero byte of a nonzero word. */
+inline int first_byte(uint64_t w)
+{
+#if defined(__GNUC__)
+    return __builtin_ctzll(w) >> 3;
+#else
+    int k = 0;
+    while (!(w & 0xFF)) w >>= 8, ++k;
+    return k;
+#endif
+}
+
+inline int last_byte(uint64_t w)
+{
+#if defined(__GNUC__)
+    return 7 - (__builtin_clzll(w) >> 3);
+#else
+    int k = 7;
+    while (!(w >> 56)) w <<= 8, --k;
+    return k;
+#endif
+}
+
+/* The run of set pixels in row through column x (which is set), found by walking
+ * out to the first clear pixel on either side, then cleared. The frame stops
+ * both walks inside the row. */
+inline void take_run(uint8_t *row, int32_t x, int32_t columns, int32_t &left, int32_t &right)
 {
     int32_t a = x, b = x;
-    while (row[a - 1])
-        --a;
-    while (row[b + 1])
-        ++b;
-    std::memset(row + a, 0, static_cast<size_t>(b - a + 1));
+    for (;;) {
+        if (a < 8) {
+            while (row[a - 1])
+                --a;
+            break;
+        }
+        const uint64_t clear = ~load8(row + a - 8) & low_bits;
+        if (clear) {
+            a = a - 7 + last_byte(clear);
+            break;
+        }
+        a -= 8;
+    }
+    for (;;) {
+        if (b + 9 > columns) {
+            while (row[b + 1])
+                ++b;
+            break;
+        }
+        const uint64_t clear = ~load8(row + b + 1) & low_bits;
+        if (clear) {
+            b += first_byte(clear);
+            break;
+        }
+        b += 8;
+    }
+    const int32_t n = b - a + 1;
+    if (n <= 8 && a + 8 <= columns)
+        store8(row + a, n == 8 ? 0 : load8(row + a) & (~0ull << (8 * n)));
+    else
+        std::memset(row + a, 0, static_cast<size_t>(n));
     left = a;
     right = b;
 }
 
-/* The first set byte of row in columns x .. last, or last + 1 when none. Blank
- * stretches are skipped eight bytes at a time. */
-inline int32_t next_set(const uint8_t *row, int32_t x, int32_t last)
+/* The first set pixel of row in columns x .. last (last < columns), or last + 1
+ * when there is none. */
+inline int32_t next_set(const uint8_t *row, int32_t x, int32_t last, int32_t columns)
 {
-    while (static_cast<int64_t>(x) + 7 <= last) {
-        uint64_t word;
-        std::memcpy(&word, row + x, 8);
-        if (word)
-            break;
+    while (x <= last) {
+        if (x + 8 > columns) {
+            while (x <= last && !row[x])
+                ++x;
+            return x;
+        }
+        uint64_t w = load8(row + x);
+        const int32_t span = last - x + 1;
+        if (span < 8)
+            w &= ~0ull >> (8 * (8 - span));
+        if (w)
+            return x + first_byte(w);
         x += 8;
     }
-    while (x <= last && !row[x])
-        ++x;
-    return x;
+    return last + 1;
+}
+
+/* The first set pixel in x .. last of a row whose packed form is packed, or
+ * last + 1: blank packed bytes skip eight pixels, blank packed words 64, and
+ * the eight matrix bytes of a packed byte with ink are read as one word. The
+ * row's width is a whole number of bytes. */
+inline int32_t next_seed(const uint8_t *packed, const uint8_t *row, int32_t x, int32_t last)
+{
+    while (x <= last) {
+        const int32_t byte = x >> 3;
+        if (!packed[byte]) {
+            x = 8 * (byte + 1);
+            while (static_cast<int64_t>(x) + 63 <= last && load8(packed + x / 8) == 0)
+                x += 64;
+            continue;
+        }
+        const uint64_t w = load8(row + 8 * byte) & (~0ull << (8 * (x & 7)));
+        if (w) {
+            const int32_t at = 8 * byte + first_byte(w);
+            return at <= last ? at : last + 1;
+        }
+        x = 8 * (byte + 1);
+    }
+    return last + 1;
 }
 
 /* Takes the whole component of the set pixel (x, y), queueing its runs in
  * queue, and answers its bounding box and pixel count. */
-component_box take_component(pixel_matrix m, int32_t y, int32_t x, run *queue)
+component_box take_component(pixel_matrix m, int32_t columns, int32_t y, int32_t x, run *queue)
 {
-    component_box box;
     int32_t a, b;
-    take_run(m[y], x, a, b);
+    take_run(m[y], x, columns, a, b);
     queue[0] = run{y, a, b, 0};
-    box = component_box{a, y, b, y, static_cast<uint64_t>(b - a + 1)};
+    component_box box{a, y, b, y, static_cast<uint64_t>(b - a + 1)};
     size_t head = 0, tail = 1;
     while (head < tail) {
         const run r = queue[head++];
         for (int32_t ny = r.y - 1; ny <= r.y + 1; ny += 2) {
             uint8_t *row = m[ny];
             const int32_t last = r.right + 1;
-            for (int32_t nx = next_set(row, r.left - 1, last); nx <= last;
-                 nx = next_set(row, nx, last)) {
-                take_run(row, nx, a, b);
+            for (int32_t nx = next_set(row, r.left - 1, last, columns); nx <= last;
+                 nx = next_set(row, nx, last, columns)) {
+                take_run(row, nx, columns, a, b);
                 queue[tail++] = run{ny, a, b, 0};
                 if (a < box.left) box.left = a;
                 if (b > box.right) box.right = b;
@@ -206,10 +307,15 @@ int extract_components(const bank_image &image, const ocr_rect *region, int min_
     cpnt_node *head = nullptr, *tail = nullptr;
     int result = 1;
     for (int32_t y = range.top; y <= range.bottom && result; ++y) {
+        const uint8_t *packed = fetch_image_row(image.handle, y);
         const uint8_t *row = m[y];
-        for (int32_t x = next_set(row, range.left, range.right); x <= range.right;
-             x = next_set(row, x + 1, range.right)) {
-            const component_box box = take_component(m, y, x, queue);
+        /* the packed row only speeds the scan up: without it the matrix is read */
+        auto next = [&](int32_t from) {
+            return packed ? next_seed(packed, row, from, range.right)
+                          : next_set(row, from, range.right, columns);
+        };
+        for (int32_t x = next(range.left); x <= range.right; x = next(x + 1)) {
+            const component_box box = take_component(m, columns, y, x, queue);
             if (static_cast<int64_t>(box.pixels) <= static_cast<int64_t>(min_pixels))
                 continue;
             cpnt_node *c = cpnt_alloc();

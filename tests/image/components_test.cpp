@@ -4,6 +4,7 @@
 // after which nothing it took is left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,20 +117,27 @@ TEST_F(Components, RegionPicksComponentsByTheirFirstPixel) {
 }
 
 // The run-wise extraction against the pixel-wise search of the same steps, on
-// random pages from sparse to nearly full and random regions inside them.
+// random pages from sparse noise to nearly full, with bars and blocks of ink
+// wider than a word of the matrix, and random regions inside them.
 TEST_F(Components, AgreesWithThePlainSearchOnRandomPages) {
     std::mt19937 rng(20240611);
-    for (int round = 0; round < 60; ++round) {
-        const int bpr = 1 + int(rng() % 6), rows = 1 + int(rng() % 40);
+    for (int round = 0; round < 80; ++round) {
+        const int bpr = 1 + int(rng() % 12), rows = 1 + int(rng() % 40), cols = 8 * bpr;
         const int percent = int(rng() % 95);
         BankPage page(bpr, rows);
         for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < 8 * bpr; ++x)
-                if (int(rng() % 100) < percent) page.set(x, y);
-        ocr_rect region{0, 0, 8 * bpr - 1, rows - 1};
+            for (int x = 0; x < cols; ++x)
+                if (int(rng() % 100) < percent / (round % 3 ? 4 : 1)) page.set(x, y);
+        for (int k = round % 3 ? int(rng() % 6) : 0; k > 0; --k) {  // filled rectangles
+            const int x0 = int(rng() % cols), y0 = int(rng() % rows);
+            const int x1 = std::min(cols - 1, x0 + int(rng() % 30)), y1 = std::min(rows - 1, y0 + int(rng() % 6));
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) page.set(x, y);
+        }
+        ocr_rect region{0, 0, cols - 1, rows - 1};
         if (round % 2) {
-            region.left = int(rng() % (8 * bpr));
-            region.right = region.left + int(rng() % (8 * bpr - region.left));
+            region.left = int(rng() % cols);
+            region.right = region.left + int(rng() % (cols - region.left));
             region.top = int(rng() % rows);
             region.bottom = region.top + int(rng() % (rows - region.top));
         }
@@ -215,6 +223,16 @@ TEST_F(Components, RowFetchFailureReleasesEverything) {
     EXPECT_EQ(GetComponentsByConnectedNeighborExt(page.image(), nullptr, 0, &head), 0);
     EXPECT_EQ(head, nullptr);
     EXPECT_EQ(corral_live_heap_blocks(), live);
+}
+
+TEST_F(Components, RowsFetchedAgainOnlyForSpeed) {
+    // the scan reads each packed row again to skip blank stretches; a row that
+    // cannot be had then is scanned in the matrix instead, with the same result
+    BankPage page(4, dots(12));
+    const std::vector<Comp> all = extract(page.image(), nullptr, 0);
+    ASSERT_EQ(all.size(), 12u);
+    corral_fault_arm(CORRAL_FAULT_BANK_GET, page.rows() + 1, 1);
+    EXPECT_EQ(extract(page.image(), nullptr, 0), all);
 }
 
 // Leaves exactly `spare` records on the component pool's free list (all of its
