@@ -174,10 +174,10 @@ void opencv_bench(benchmark::State &state, int threads) {
 void BM_OpenCV(benchmark::State &state) { opencv_bench(state, 1); }
 void BM_OpenCVThreads(benchmark::State &state) { opencv_bench(state, -1); }
 
-BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Leptonica)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCV)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCVThreads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Leptonica)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCV)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCVThreads)->Unit(benchmark::kMicrosecond);
 
 // ---- peak resident memory ----------------------------------------------------------
 

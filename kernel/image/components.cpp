@@ -181,10 +181,8 @@ inline int32_t next_set(const uint8_t *row, int32_t x, int32_t last, int32_t col
                 ++x;
             return x;
         }
-        uint64_t w = load8(row + x);
         const int32_t span = last - x + 1;
-        if (span < 8)
-            w &= ~0ull >> (8 * (8 - span));
+        const uint64_t w = load8(row + x) & (span >= 8 ? ~0ull : ~0ull >> (64 - 8 * span));
         if (w)
             return x + first_byte(w);
         x += 8;
