@@ -30,6 +30,7 @@
  * Bits are counted a byte at a time through the byte tables; only the 95 % share
  * is floating point. Positions are 16-bit, so regions whose positions would pass
  * 32767 are refused; every size is computed in size_t or 64 bits. */
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -48,13 +49,41 @@ inline int first_ink_bit(uint32_t v)
     return profile_bytes.leading_blanks[v];
 }
 
-/* Adds 1 to count[base + b] for every set bit b of v (bit 0 = most significant). */
-inline void add_bits(uint32_t v, int32_t *count)
+/* A byte spread over the lanes of a 64-bit word: lane k (bits 8k .. 8k + 7) is 1
+ * when the byte's pixel k (from the most significant bit) is set. Adding spread
+ * bytes counts eight columns at once, up to 255 rows before a lane overflows. */
+constexpr std::array<uint64_t, 256> make_spread()
 {
-    while (v) {
-        const int b = first_ink_bit(v);
-        ++count[b];
-        v &= ~(0x80u >> b);
+    std::array<uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k)
+            if (b & (0x80 >> k)) t[b] |= uint64_t{1} << (8 * k);
+    return t;
+}
+constexpr std::array<uint64_t, 256> spread = make_spread();
+constexpr int32_t rows_per_lane = 255;
+
+/* count[x] += the ink of column x over rows top .. bottom, for the columns of
+ * bytes first_byte .. last_byte up to and including column limit. Each byte is
+ * XORed with flip, then ANDed with mask_of(byte index). Rows are taken in
+ * blocks of 255, a block's bytes column by column into one word. */
+template <class MaskOf>
+void add_column_ink(const packed_image &img, int32_t top, int32_t bottom, int32_t first_byte,
+                    int32_t last_byte, int32_t limit, uint8_t flip, MaskOf mask_of, int32_t *count)
+{
+    for (int32_t y0 = top; y0 <= bottom; y0 += rows_per_lane) {
+        const int32_t rows = bottom - y0 + 1 < rows_per_lane ? bottom - y0 + 1 : rows_per_lane;
+        for (int32_t i = first_byte; i <= last_byte; ++i) {
+            const uint8_t mask = mask_of(i);
+            const uint8_t *p = img.row(y0) + i;
+            uint64_t lanes = 0;
+            for (int32_t n = 0; n < rows; ++n, p += img.bytes_per_row)
+                lanes += spread[static_cast<uint8_t>((*p ^ flip) & mask)];
+            if (!lanes) continue;
+            const int32_t columns = limit - 8 * i + 1 < 8 ? limit - 8 * i + 1 : 8;
+            for (int32_t k = 0; k < columns; ++k)
+                count[8 * i + k] += static_cast<int32_t>((lanes >> (8 * k)) & 0xFF);
+        }
     }
 }
 
@@ -99,7 +128,13 @@ bool normalise_profile(int32_t *count, int32_t first, int32_t last)
         share = static_cast<float>(below * 100) / static_cast<float>(total);
     }
     const int64_t norm = level < peak ? level : peak;
-    for (int32_t j = first; j <= last; ++j) count[j] = clamp_to_int32(count[j] * int64_t{100} / norm);
+    if (peak <= INT32_MAX / 100) {
+        /* The common case, in 32 bits: no count times 100 leaves them. */
+        const int32_t n32 = static_cast<int32_t>(norm);
+        for (int32_t j = first; j <= last; ++j) count[j] = count[j] * 100 / n32;
+    } else {
+        for (int32_t j = first; j <= last; ++j) count[j] = clamp_to_int32(count[j] * int64_t{100} / norm);
+    }
     return true;
 }
 
@@ -178,10 +213,8 @@ bool resize_cut_arrays(profile_cuts *cuts, size_t bytes)
 
 void count_column_ink(const packed_image &img, const ocr_rect &r, int32_t *ink)
 {
-    for_each_row(img, r, [&](int32_t, const uint8_t *row) {
-        for (int32_t i = 0; i < img.bytes_per_row; ++i)
-            if (row[i]) add_bits(row[i], ink + 8 * i);
-    });
+    add_column_ink(img, r.top, r.bottom, 0, img.bytes_per_row - 1, 8 * img.bytes_per_row - 1, 0,
+                   [](int32_t) { return uint8_t{0xFF}; }, ink);
 }
 
 void measure_column_openness(const packed_image &img, const ocr_rect &r, int32_t *down,
@@ -500,19 +533,18 @@ OCRK_API int img_profile(const uint8_t *buffer, int bytes_per_row, const ocr_rec
     const int32_t fb = r.left / 8, lb = r.right / 8;
     const uint8_t flip = invert ? 0xFF : 0x00;
     const uint8_t lmask = left_edge_mask[r.left % 8], rmask = right_edge_mask[r.right % 8];
-    for_each_row(img, r, [&](int32_t y, const uint8_t *row) {
-        int32_t n = 0;
-        for (int32_t i = fb; i <= lb; ++i) {
-            uint32_t v = static_cast<uint8_t>(row[i] ^ flip);
-            if (i == fb) v &= lmask;
-            if (i == lb) v &= rmask;
-            if (columns)
-                add_bits(v, count + 8 * i);
-            else
-                n += profile_bytes.ink[v];
-        }
-        if (!columns) count[y] += n;
-    });
+    auto mask_of = [&](int32_t i) {
+        return static_cast<uint8_t>((i == fb ? lmask : 0xFF) & (i == lb ? rmask : 0xFF));
+    };
+    if (columns) {
+        add_column_ink(img, r.top, r.bottom, fb, lb, r.right, flip, mask_of, count);
+    } else {
+        for_each_row(img, r, [&](int32_t y, const uint8_t *row) {
+            int32_t n = 0;
+            for (int32_t i = fb; i <= lb; ++i) n += profile_bytes.ink[(row[i] ^ flip) & mask_of(i)];
+            count[y] = n;
+        });
+    }
 
     const int result = cut_profile_runs(count, first, last, threshold, cuts);
     OCR_free(count);
