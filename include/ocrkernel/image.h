@@ -51,8 +51,11 @@ typedef struct profile_cuts {
  *      by the distance from the middle; OCRK_CUT_BLANK or OCRK_CUT_STRONG; never
  *      at the copy's first row or column.
  * For methods 2 and 3 the margins of the region whose ink is low are left out
- * of the search, up to parameter / 5 positions on each side. Any other method
- * gives count 0.
+ * of the search, up to parameter / 5 positions on each side; measured as 'h', a
+ * row whose ink pixels all lack ink right above or right below them (within the
+ * region) counts as empty, and a cut there is OCRK_CUT_BLANK. A blank region is
+ * open everywhere: methods 2 and 3 may cut it anywhere, with OCRK_CUT_BLANK. Any
+ * other method gives count 0.
  * Positions come back in page coordinates: page rows for 'h', page columns for
  * 'v'. A region one row high measured as 'h' gives no cuts.
  * Returns 1 when the region was measured (count may be 0). Returns 0, with the
@@ -75,8 +78,8 @@ OCRK_API int binimg_profile(const bank_image *image, const ocr_rect *region, int
  * normalised count is at least threshold form runs; between each two runs one
  * cut is placed at the first smallest normalised count of the gap (from the first
  * low position after one run to the first position of the next, both included).
- * A run still high at the region's end is not closed and gives no cut, so n runs
- * give n - 1 cuts. Positions are buffer coordinates (columns for 'v', rows
+ * A run still high at the region's end is not closed, so n closed runs give
+ * n - 1 cuts. Positions are buffer coordinates (columns for 'v', rows
  * otherwise); kinds are not set. A region without ink, or with fewer than two
  * closed runs, gives count 0 and leaves pos and kind alone.
  * Returns 1 on success. Returns 0, with the record untouched, for a NULL

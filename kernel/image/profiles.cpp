@@ -27,9 +27,11 @@
  * of least ink near the middle, the weights rising toward the region's ends.
  * Both leave out the low-ink margins at the region's ends.
  *
- * Bits are counted a byte at a time through the byte tables; only the 95 % share
- * is floating point. Positions are 16-bit, so regions whose positions would pass
- * 32767 are refused; every size is computed in size_t or 64 bits. */
+ * Bits are counted a byte at a time through the byte tables, column ink eight
+ * columns at a time through a table that spreads a byte over the lanes of a
+ * 64-bit word; only the 95 % share is floating point. Positions are 16-bit, so
+ * regions whose positions would pass 32767 are refused; sizes, the level and the
+ * sums are held in size_t or 64 bits. */
 #include <array>
 #include <cstdint>
 #include <cstring>
