@@ -24,7 +24,7 @@
 #include "codecvt/internal.h"
 #include "ocrkernel/records.h"
 #include "ocrkernel/results.h"
-#include "support/corral.h"
+#include "results/dumps.h"
 
 namespace ocrk::detail {
 namespace {
@@ -35,7 +35,7 @@ struct error_word_state {
 
 error_word_state error_word = {0};
 
-/* The attribute that marks a line as placed by its own field identifier. */
+/* The line attribute that selects the "by Fid" note and the score raised by 100. */
 constexpr std::uint32_t attr_by_fid = 21;
 
 /* The bytes of the display code of a class index: lead and trail byte for a
@@ -63,11 +63,10 @@ void for_each_line(const block_node *page, F f)
                     return;
 }
 
+} // namespace
+
 /* ---- the block-list dump ---- */
 
-/* Writes a record's two boxes, after a line feed when lf is set: with a label
- * right-aligned in eight places, or the shorter unlabelled form. Returns 1, or 0
- * writing nothing when the file or a box is null. */
 int dump_coords(OCR_FILE *f, const char *label, const ocr_rect *ori, const ocr_rect *box, bool lf)
 {
     if (!f || !ori || !box)
@@ -85,19 +84,18 @@ int dump_coords(OCR_FILE *f, const char *label, const ocr_rect *ori, const ocr_r
     return 1;
 }
 
-/* Writes ten two-byte cells, one per candidate slot, as one string: the bytes of
- * a double-byte code, a blank and the byte of a single-byte code, two blanks for
- * a slot at or above the count. A zero byte ends the string there. */
-void dump_candidates(OCR_FILE *f, const char_node &c, bool lf)
+int dump_candidates(OCR_FILE *f, const char_node *c, bool lf)
 {
+    if (!f || !c)
+        return 0;
     char cells[2 * OCRK_CAND_SLOTS + 1];
     for (int i = 0; i < OCRK_CAND_SLOTS; ++i) {
         char *cell = cells + 2 * i;
         cell[0] = cell[1] = ' ';
-        if (i >= c.cand_count)
+        if (i >= c->cand_count)
             continue;
         unsigned char bytes[2];
-        if (code_bytes(c.cand_code[i], bytes) == 2) {
+        if (code_bytes(c->cand_code[i], bytes) == 2) {
             cell[0] = static_cast<char>(bytes[0]);
             cell[1] = static_cast<char>(bytes[1]);
         } else {
@@ -108,11 +106,10 @@ void dump_candidates(OCR_FILE *f, const char_node &c, bool lf)
     if (lf)
         OCR_fprintf(f, "\n");
     OCR_fprintf(f, "%s", cells);
+    return 1;
 }
 
-/* 1 when any line of line_list of any subblock of the page has a field
- * identifier word; 0 otherwise and for a null page. */
-bool has_fid4vex5(const block_node *page)
+int has_fid4vex5(const block_node *page)
 {
     bool found = false;
     for_each_line(page, [&](const line_node &l) {
@@ -121,6 +118,8 @@ bool has_fid4vex5(const block_node *page)
     });
     return found;
 }
+
+namespace {
 
 void dump_line_ids(OCR_FILE *f, const line_node &l)
 {
@@ -135,7 +134,7 @@ void dump_line_ids(OCR_FILE *f, const line_node &l)
 void dump_char(OCR_FILE *f, const char_node &c, bool ids)
 {
     dump_coords(f, "Char", &c.ori_coord, &c.coord, true);
-    dump_candidates(f, c, false);
+    dump_candidates(f, &c, false);
     OCR_fprintf(f, " EngIDX:%3d   ConfirmIdx:%3d ", c.eng_idx, c.confirm_idx);
     if (ids)
         OCR_fprintf(f, "   FidTag: 0x%04x ", static_cast<unsigned>(static_cast<int>(c.fid_tag)));
