@@ -168,6 +168,19 @@ TEST_F(ClassII, ATextOfOddLengthEndsWithAPairAtTheTerminator) {
     }
 }
 
+TEST_F(ClassII, TheSetUpTextIsInTheDisplayCodeSet) {
+    // the application names 國 in BIG5; the recognizer's index is GB's 国, rare in GB
+    SetCodeParameter(CODE_BIG5, CODE_GB);
+    const int32_t guo = GB_to_index(0xB9FA);
+    ASSERT_EQ(OCR_InitClassIIFilter("\xB0\xEA"), 1);
+    set({guo, 1});
+    OCR_RemoveClassIICharacter(c);
+    EXPECT_EQ(codes(), (std::vector<int32_t>{1, guo}));
+    set({3620, 1});  // 中, not named
+    OCR_RemoveClassIICharacter(c);
+    EXPECT_EQ(codes(), (std::vector<int32_t>{3620, 1}));
+}
+
 TEST_F(ClassII, IndexesOf15000AndMoreAreNeitherMarkedNorFiltered) {
     SetCodeParameter(CODE_BIG5, CODE_BIG5);
     const uint16_t code_14999 = Index_to_BIG5(14999), code_15000 = Index_to_BIG5(15000),

@@ -360,6 +360,20 @@ TEST_F(Dumps, TellingEntriesByteForByte) {
     block_free(b);
 }
 
+TEST_F(Dumps, CellsAndTextAreInTheDisplayCodeSet) {
+    // the recognizer works in GB, the application reads BIG5: 国 shows as 國
+    SetCodeParameter(CODE_BIG5, CODE_GB);
+    line_node *l = line_alloc();
+    char_node *c = l->char_list = char_alloc();
+    c->cand_count = 2;
+    c->cand_code[0] = GB_to_index(0xB9FA);
+    c->cand_code[1] = -65;
+    block_node *b = block_of({subblock_of({l})});
+    const std::string text = dump(b, "gb.txt");
+    EXPECT_NE(text.find("\xB0\xEA A" + std::string(16, ' ') + " EngIDX:"), std::string::npos);
+    block_free(b);
+}
+
 TEST_F(Dumps, RefusedWithoutPageNameOrFile) {
     block_node *page = plain_page();
     EXPECT_EQ(DumpBlockListInformationToFile(nullptr, path("x.txt").c_str()), 0);
@@ -559,6 +573,17 @@ TEST_F(Results, TheTextStopsAt8191BytesWithoutSplittingACharacter) {
         EXPECT_TRUE(got == c.expected);
         block_free(b);
     }
+}
+
+TEST_F(Results, TheTextIsInTheDisplayCodeSet) {
+    SetCodeParameter(CODE_BIG5, CODE_GB);
+    line_node *l = line_alloc();
+    OCR_AppendStringToLineStructure("\xB0\xEA" "A", 0, l);  // 國 read as BIG5, kept as GB's 国
+    EXPECT_EQ(l->char_list->cand_code[0], GB_to_index(0xB9FA));
+    block_node *b = block_of({subblock_of({l})});
+    EXPECT_EQ(WriteRecogntionResult("d:\\s\\gb.jpg", b), 1);
+    EXPECT_EQ(read_file(path("gb.txt")), "\xB0\xEA" "A\n");
+    block_free(b);
 }
 
 TEST_F(Results, ACharacterWithoutACodeLeavesNoZeroByte) {
