@@ -67,7 +67,7 @@ struct confusion_group {
     std::int8_t count_after;      /* cand_count forced afterwards, or 0 */
     const char *members;          /* the single-byte codes that select it */
     std::int8_t alternatives[4];  /* cand_code values for slots 1 .. k */
-    std::uint8_t k;
+    std::uint8_t k;               /* number of alternatives */
 };
 
 constexpr confusion_group confusion_groups[] = {
@@ -84,20 +84,28 @@ constexpr confusion_group confusion_groups[] = {
 };
 constexpr int confusion_codes = 127;
 
-/* The 127-entry table from single-byte code to group (0: in no group), as the
- * position of the group in confusion_groups plus one. */
+/* The 127-entry table from single-byte code to group number (0: in no group). */
 struct confusion_table {
     std::uint8_t group_of[confusion_codes];
     constexpr confusion_table() : group_of()
     {
-        for (int g = 0; g < static_cast<int>(sizeof confusion_groups / sizeof confusion_groups[0]); ++g)
-            for (const char *m = confusion_groups[g].members; *m; ++m)
-                group_of[static_cast<unsigned char>(*m)] = static_cast<std::uint8_t>(g + 1);
+        for (const confusion_group &g : confusion_groups)
+            for (const char *m = g.members; *m; ++m)
+                group_of[static_cast<unsigned char>(*m)] = g.id;
     }
 };
 constexpr confusion_table confusion;
-static_assert(confusion.group_of['l'] == 1 && confusion.group_of['|'] == 10 && confusion.group_of['A'] == 0,
+static_assert(confusion.group_of['l'] == 1 && confusion.group_of['|'] == 91 && confusion.group_of['o'] == 10 &&
+                  confusion.group_of['A'] == 0 && confusion.group_of[0] == 0,
               "the confusion table");
+
+const confusion_group *group_numbered(int id)
+{
+    for (const confusion_group &g : confusion_groups)
+        if (g.id == id)
+            return &g;
+    return nullptr;
+}
 
 /* Last character of a list, or null for an empty one. */
 char_node *last_of(char_node *c)
@@ -217,10 +225,10 @@ OCRK_API void OCR_AppendOCRONresult(char_node *c)
 {
     if (!c || c->cand_code[0] > 0 || c->cand_code[0] < -(confusion_codes - 1))
         return;
-    const int g = confusion.group_of[-c->cand_code[0]];
-    if (g == 0)
+    const confusion_group *found = group_numbered(confusion.group_of[-c->cand_code[0]]);
+    if (!found)
         return;
-    const confusion_group &group = confusion_groups[g - 1];
+    const confusion_group &group = *found;
     const int k = group.k;
     std::memmove(c->cand_code + 1 + k, c->cand_code + 1,
                  static_cast<std::size_t>(OCRK_CAND_SLOTS - 1 - k) * sizeof c->cand_code[0]);

@@ -282,12 +282,14 @@ OCRK_API int OCR_Timer(void)
 
 OCRK_API int TracePageInformation(const block_node *page)
 {
+    /* The walk is the whole trace: it reaches every character and leaves each
+     * as it is. */
     for (const block_node *b = page; b; b = b->next)
         for (const subblock_node *s = b->subblock_list; s; s = s->next)
             for (const line_node *list : {s->line_list, s->line_list2})
                 for (const line_node *l = list; l; l = l->next)
-                    for (const char_node *c = l->char_list; c; c = c->next) {
-                    }
+                    for (const char_node *c = l->char_list; c; c = c->next)
+                        continue;
     return 1;
 }
 
