@@ -1,11 +1,227 @@
-/* image.h - image analysis: connected components, profiles, region extraction, histograms, rotation, bank transfer. */
+/* image.h - image analysis: connected components, profiles, region extraction, histograms, rotation, bank transfer.
+ *
+ * Page images. A page is handed over as a bank_image: the handle of a libcorral
+ * memory bank whose elements are the image rows, one bit per pixel, eight pixels
+ * per byte, the most significant bit leftmost (pixel x of a row is bit
+ * 0x80 >> (x % 8) of byte x / 8), a set bit = ink. The image is
+ * 8 * bytes_per_row pixels wide: the padding bits at the end of a row are pixels
+ * like any other. Rows are fetched one at a time with mem_get_bank.
+ *
+ * Connected components. Ink pixels are connected through their eight neighbours
+ * (two pixels that touch only at a corner belong together). The extraction
+ * unpacks the page into a pixel_matrix (one byte per pixel), clears a one-pixel
+ * frame round it, so that ink on the outermost rows and columns never belongs to
+ * a component, and scans it row by row, left to right. Each component is met at
+ * its first pixel in that order and taken whole by a breadth-first search that
+ * clears every pixel it takes; the components come out in the order they were
+ * met. Coordinates are pixels: x the column, y the row, all boxes inclusive.
+ */
 #ifndef OCRKERNEL_IMAGE_H
 #define OCRKERNEL_IMAGE_H
 
 #include "ocrk_base.h"
 #include "record_types.h"
+#include "bank_image.h"
+#include "layout.h"
 
 OCRK_BEGIN_DECLS
+
+/* One pixel position. */
+typedef struct ocr_point {
+    int32_t x; /* column */
+    int32_t y; /* row */
+} ocr_point;
+
+/* An unpacked image: one row pointer per row, each row one byte per pixel;
+ * 0 is background, any other value a pixel still to be taken. Allocate it with
+ * AllocMatrix(rows, columns, 1) and release it with FreeMatrix. */
+typedef uint8_t **pixel_matrix;
+
+/* GetComponentsByConnectedNeighborExt() - the connected components of a page.
+ * The whole page is unpacked into a matrix with a cleared one-pixel frame; the
+ * region (left, top, right, bottom, inclusive; NULL for the whole page) is
+ * scanned row by row, left to right, and every component met there is followed
+ * over the whole page, also outside the region, so a component that starts in the
+ * region is reported whole, with a box that may reach outside it, and one wholly
+ * outside is not reported. A region reaching beyond the page is cut to the page
+ * (an empty or inverted region scans nothing).
+ * A component is kept when it has more pixels than min_pixels (strictly): it
+ * becomes a cpnt_node from the component pool with both its working box
+ * (coord_left .. coord_bottom) and its input-image box (ori_left .. ori_bottom)
+ * set to its bounding box and pixel_count set to its number of pixels; every
+ * other field is 0. The kept components are linked through next in the order
+ * they were met, the last next NULL. The caller owns the list and gives every
+ * record back with cpnt_free.
+ * Returns 1 and writes the list's head to *out (NULL when no component was
+ * kept). Returns 0 and writes nothing when image or out is NULL or the handle is
+ * not greater than 0. Returns 0 and writes NULL to *out, with everything the call
+ * took released (components already made go back to the pool), when the rows or
+ * the bytes per row are not positive or too large, a row cannot be fetched, the
+ * matrix or the point buffer cannot be had, or the component pool cannot give a
+ * record (cpnt_alloc has then printed "cpnt free list is empty\n" and
+ * "cpnt_node_alloc err\n").
+ * Memory: the matrix (rows x 8 * bytes_per_row bytes) and a point buffer sized
+ * for a component as large as the page (8 bytes a pixel), of which only the part
+ * a component's search reaches is ever written. */
+OCRK_API int GetComponentsByConnectedNeighborExt(const bank_image *image, const ocr_rect *region,
+                                                 int min_pixels, cpnt_node **out);
+
+/* FindAllNeighbor() - take the component of the pixel at row y, column x.
+ * Breadth-first, first in first out: the seed is cleared to 0 and stored as point
+ * 0 whatever its value; then each stored point, in order, looks at its eight
+ * neighbours in the order (x-1, y-1), (x, y-1), (x+1, y-1), (x-1, y), (x+1, y),
+ * (x-1, y+1), (x, y+1), (x+1, y+1), and each one that is not 0 is cleared and
+ * stored at the next index. Neighbours are read without bounds checks: every
+ * pixel the search can reach must have its eight neighbours inside the matrix
+ * (keep a frame of zeros round it).
+ * A point is stored only while the buffer has room: once capacity points are
+ * stored, pixels still reached from them are cleared but not stored, and their
+ * own neighbours are not followed, so a component larger than the buffer is taken
+ * only in part. *count receives the number of points stored (at most capacity;
+ * a capacity below 1 stores none but still clears the seed).
+ * Returns 1; 0 when matrix, points or count is NULL (nothing touched). */
+OCRK_API int FindAllNeighbor(pixel_matrix matrix, int y, int x, ocr_point *points, int capacity,
+                             int *count);
+
+/* FindSpecificNeighbor() - FindAllNeighbor restricted by a mask and appending to
+ * a buffer. A neighbour is taken when its byte AND the low 8 bits of mask is not
+ * 0; a taken pixel is still cleared whole to 0, and the seed is taken whatever its
+ * value. The seed is stored at *index (a negative index counts as 0), the search
+ * runs over the new points only, and on return *index is the first free index
+ * after the last point stored (the start index when none could be stored), so
+ * several components can be gathered one after another in one buffer. Points are
+ * stored only below capacity, as in FindAllNeighbor, and the same frame is needed.
+ * Returns 1; 0 when matrix, points or index is NULL (nothing touched). */
+OCRK_API int FindSpecificNeighbor(pixel_matrix matrix, int y, int x, ocr_point *points, int capacity,
+                                  int mask, int *index);
+
+/* GetRegionSizeByPointBuffer() - the bounding box of the first count points.
+ * *width = largest x - smallest x + 1, *height = largest y - smallest y + 1, and
+ * when rect is not NULL it receives left = smallest x, top = smallest y,
+ * right = largest x, bottom = largest y. With no points (count 0 or below) the box
+ * is the empty rectangle 32767, 32767, -32767, -32767 and both sizes are -65533.
+ * Returns 1; 0 when points, width or height is NULL (nothing written). */
+OCRK_API int GetRegionSizeByPointBuffer(const ocr_point *points, int count, int *width, int *height,
+                                        ocr_rect *rect);
+
+/* BeNoiseSpotComponent() - whether a component is a noise spot: its input-image
+ * box (ori_right - ori_left + 1 wide, ori_bottom - ori_top + 1 high) is no wider
+ * and no higher than size.
+ * Returns 1 for a noise spot, else 0 (also for a NULL component). */
+OCRK_API int BeNoiseSpotComponent(const cpnt_node *cpnt, int size);
+
+/* BeOutlineComponent() - whether a component is the outline of a character
+ * (a thin ring of ink, such as a box drawn round text), judged from its
+ * input-image box (w wide, h high), pixel_count, run_count (filled by the
+ * caller) and the char_height and char_gap of the layout_parameter measured for
+ * the subblock or line around it. Divisions truncate toward zero:
+ *   0 when w or h is not positive, or the larger of w and h is below
+ *     char_height / 2;
+ *   fill f = pixel_count * 100 / (w * h), as unsigned numbers; 0 when f >= 20;
+ *   run ratio r = run_count * 100 / h; 1 when r is below 250 (f < 15) or
+ *     200 (f >= 15);
+ *   else 1 when w * 100 / r > char_gap * 3 / 2, otherwise 0.
+ * The products are formed without 32-bit overflow.
+ * Returns 1 or 0; 0 when either pointer is NULL. */
+OCRK_API int BeOutlineComponent(const cpnt_node *cpnt, const layout_parameter *param);
+
+/* update_geometric_information_by_component_list() - give words, subblocks and
+ * blocks the boxes of the components below them. Walks the block list through
+ * next, each block's subblock_list, each subblock's word_list (not word_list2)
+ * and each word's cpnt_list:
+ *   a block whose attribute 6 is 3, 8 or 12 is skipped whole;
+ *   a word with components gets, for its working box and its input-image box
+ *     apart, the smallest left and top and the largest right and bottom of its
+ *     components' boxes; a word without components keeps its boxes;
+ *   a subblock with at least one such word gets the unions of those words'
+ *     boxes (coord from the working boxes, ori_coord from the input-image ones);
+ *     otherwise it keeps its boxes;
+ *   a block with at least one such subblock gets the unions of those
+ *     subblocks' boxes; otherwise it keeps its boxes.
+ * Unions start from the empty rectangle 32767, 32767, -32767, -32767.
+ * Returns 1, also for a NULL list. */
+OCRK_API int update_geometric_information_by_component_list(block_node *blocks);
+
+/* ---- Image profiles and cuts ---------------------------------------------------
+ *
+ * A region of a binary image is measured along one axis and cut positions are
+ * proposed across that axis: with direction 'v' (OCRK_DIR_VERTICAL) one value per
+ * column and column positions, the places where a line of characters splits into
+ * characters; with 'h' (or any other value) one value per row and row positions,
+ * for a column of characters. Pixels are packed as a bank_image row: one bit per
+ * pixel, the most significant bit leftmost, a set bit is ink. Regions are ocr_rect
+ * boxes with inclusive bounds.
+ *
+ * Positions are held in 16 bits: a region whose positions along the measured axis
+ * would pass 32767 is refused.
+ */
+
+/* Cut kinds of methods 2 and 3 (method 1 leaves the kinds unset). */
+#define OCRK_CUT_BLANK  32 /* the cut line holds no ink */
+#define OCRK_CUT_STRONG 24 /* a strong cut through ink */
+#define OCRK_CUT_WEAK   16 /* a weak cut */
+
+/* The cuts found in a region. The caller owns the record and both arrays: the
+ * functions resize pos and kind with OCR_realloc, so each must be NULL or a heap
+ * block of libcorral, and the caller releases them with OCR_free. When count is
+ * 0, pos and kind may be NULL or hold anything. */
+typedef struct profile_cuts {
+    int16_t count;  /* number of cuts */
+    int16_t *pos;   /* cut positions, count of them */
+    int16_t *kind;  /* cut kinds, one per position (methods 2 and 3) */
+} profile_cuts;
+
+/* binimg_profile() - propose cuts across a region of a page image held in a bank.
+ * The region's rows are copied out of the bank (its handle and bytes_per_row are
+ * used; rows are fetched with mem_get_bank), cleared outside the region's
+ * columns, and measured by one of three methods:
+ *   1  the gaps between runs of the ink profile, as img_profile with parameter as
+ *      its threshold (percent of the normalised profile); kinds are not set;
+ *   2  every strong peak of a cut score built from the ink count, the vertical
+ *      support of ink (rows) and the openness of each column or row, with its
+ *      kind OCRK_CUT_BLANK, OCRK_CUT_STRONG or OCRK_CUT_WEAK;
+ *   3  the single best cut near the middle of the region, weighing the ink count
+ *      by the distance from the middle; OCRK_CUT_BLANK or OCRK_CUT_STRONG; never
+ *      at the copy's first row or column.
+ * For methods 2 and 3 the margins of the region whose ink is low are left out
+ * of the search, up to parameter / 5 positions on each side; measured as 'h', a
+ * row whose ink pixels all lack ink right above or right below them (within the
+ * region) counts as empty, and a cut there is OCRK_CUT_BLANK. A blank region is
+ * open everywhere: methods 2 and 3 may cut it anywhere, with OCRK_CUT_BLANK. Any
+ * other method gives count 0.
+ * Positions come back in page coordinates: page rows for 'h', page columns for
+ * 'v'. A region one row high measured as 'h' gives no cuts.
+ * Returns 1 when the region was measured (count may be 0). Returns 0, with the
+ * record untouched, for a NULL argument, a region 9 pixels wide or narrower
+ * (right - left <= 8), a negative left or top, top > bottom, right / 8 at or
+ * beyond bytes_per_row, a row the bank cannot give, positions along the measured
+ * axis beyond 32767 (right for 'v', bottom otherwise), or when the copy cannot
+ * be allocated. Returns 0 with count 0 when a work array or the cut arrays cannot
+ * be had (pos and kind stay the caller's blocks). */
+OCRK_API int binimg_profile(const bank_image *image, const ocr_rect *region, int direction,
+                            int method, profile_cuts *cuts, int parameter);
+
+/* img_profile() - cuts between the runs of the ink profile of a region of a
+ * packed buffer (rows of bytes_per_row bytes from buffer; pixel x of row y is bit
+ * 0x80 >> (x % 8) of byte buffer[y * bytes_per_row + x / 8]; with invert set a
+ * clear bit is ink). Only the region's pixels are counted, one count per column
+ * ('v') or row (otherwise). The counts are normalised to percent of a robust
+ * level: starting from half the peak, the level moves halfway toward the peak
+ * until the counts not above it hold at least 95 % of the ink. Positions whose
+ * normalised count is at least threshold form runs; between each two runs one
+ * cut is placed at the first smallest normalised count of the gap (from the first
+ * low position after one run to the first position of the next, both included).
+ * A run still high at the region's end is not closed, so n closed runs give
+ * n - 1 cuts. Positions are buffer coordinates (columns for 'v', rows
+ * otherwise); kinds are not set. A region without ink, or with fewer than two
+ * closed runs, gives count 0 and leaves pos and kind alone.
+ * Returns 1 on success. Returns 0, with the record untouched, for a NULL
+ * argument, a region with right < left, bottom < top, a negative left or top,
+ * right / 8 at or beyond bytes_per_row, or a far end (right for 'v', bottom
+ * otherwise) beyond 32767. Returns 0 with count 0 when a work array or the cut
+ * arrays cannot be had. Rows top .. bottom must lie inside the buffer. */
+OCRK_API int img_profile(const uint8_t *buffer, int bytes_per_row, const ocr_rect *region,
+                         int direction, profile_cuts *cuts, int threshold, int invert);
 
 OCRK_END_DECLS
 
