@@ -5,8 +5,9 @@ The seeds come from the sample pages of data/samples/ (their images and ground
 truth), the code-table files of data/codetables/ and the cases of the test
 suites, each laid out in its target's input format (see the comment at the top
 of each fuzz/*_fuzz.cpp). They are kept small: a few dozen inputs of a few
-hundred bytes. Inputs of faults found are kept beside them as regress-* and are
-never written here.
+hundred bytes. Inputs that fuzzing found worth keeping (the input of a fault, or
+of a case a check had wrong) stay beside them as found-* and are never written
+here.
 
     python3 fuzz/make_corpus.py           # rewrite every seed-* file
 """
@@ -101,6 +102,19 @@ def neighbour_pairs(name, max_width, max_height, limit):
     return pairs
 
 
+def pair_crops(pages, max_width, max_height, margin):
+    """Crops of the sample pages round pairs of neighbouring characters, margin
+    pixels on each side: (a, b, left, top, bytes per row, rows, bits) with the two
+    ink boxes a and b in page coordinates."""
+    for name, n in pages:
+        page = pbm(name)
+        for a, b in neighbour_pairs(name, max_width, max_height, n):
+            left, top = min(a[0], b[0]) - margin, min(a[1], b[1]) - margin
+            bpr = (max(a[2], b[2]) - left + 1 + margin + 7) // 8
+            rows = max(a[3], b[3]) - top + 1 + margin
+            yield a, b, left, top, bpr, rows, crop(page, left, top, bpr, rows)
+
+
 # ---- one target each -------------------------------------------------------------
 
 
@@ -176,15 +190,48 @@ def code_strings_seeds():
     big5 = ground_truth("card_tc")[0][0].encode("cp950") + b"A" + ground_truth("card_tc")[2][0].encode("cp950")
     gb = ground_truth("page_sc")[0][0].encode("gb2312") + b"A"
     sjis = ground_truth("page_ja")[0][0].encode("cp932")
-    # the bytes pick display and index set: 0 BIG5, 1 GB, 2 SJIS, 3 KSC, 4 English, 5 Unicode
-    yield bytes([1, 0]) + big5 + b"\0"
-    yield bytes([0, 1]) + gb + b"\0"
-    yield bytes([0, 1]) + gb + b"\xb9\0"          # a lead byte before the terminator
-    yield bytes([0, 0]) + big5 + b"\0"
-    yield bytes([0, 2]) + sjis + b"\0"
-    yield bytes([2, 2]) + sjis + b"\0"
-    yield bytes([5, 3]) + "서울특별시".encode("cp949") + b"\0"
-    yield bytes([1, 0]) + bytes(range(0x7F, 0x100)) + b"\0"
+    ksc = "서울특별시".encode("cp949")
+    # the first two bytes pick display and index set: 0 BIG5, 1 GB, 2 SJIS, 3 KSC,
+    # 4 English, 5 Unicode; the third the function
+    for sets, text in [((1, 0), big5), ((0, 1), gb), ((0, 1), gb + b"\xb9"), ((0, 0), big5), ((0, 2), sjis),
+                       ((2, 2), sjis), ((5, 3), ksc), ((1, 0), bytes(range(0x7F, 0x100)))]:
+        yield bytes(sets) + bytes([0]) + text + b"\0"
+    # the append: characters already on the line, the tag, the pool limit
+    for sets, text, limit in [((0, 0), big5, 0), ((1, 0), big5, 4), ((0, 1), gb + b"\xb9", 0), ((2, 2), sjis, 0),
+                              ((5, 0), big5[:8], 0), ((4, 4), b"Tel 02-2345", 3)]:
+        yield bytes(sets) + bytes([1]) + text + b"\0" + bytes([2]) + u16(0x0A01) + bytes([limit])
+    # the filter, with class indexes to probe
+    for sets, text in [((0, 0), big5), ((0, 1), gb), ((2, 2), sjis + b"\x88"), ((0, 3), ksc), ((0, 4), b"ab")]:
+        yield bytes(sets) + bytes([2]) + text + b"\0" + i16(5402) + i16(100) + i16(14999)
+
+
+def components_seeds():
+    for a, b, left, top, bpr, rows, bits in pair_crops([("card_tc", 2), ("page_en", 2), ("page_ko", 1)], 60, 44, 2):
+        # the whole page; a region around the second character; failures
+        yield bytes([0, bpr - 1, rows - 1]) + bits + bytes([0, 0, 0, 0])
+        rl, rt = (b[0] - left) // 2, (b[1] - top) // 2
+        yield bytes([0, bpr - 1, rows - 1]) + bits + bytes([1, rl, rt, rl + 3, rt + 3, 2, 0, 0])
+        for fault, nth in ((1, 1), (2, 1), (4, 3), (5, 1)):
+            yield bytes([0, bpr - 1, rows - 1]) + bits + bytes([0, 0, fault, nth])
+        # the searches over the crop as a matrix, with a short buffer and a mask
+        w, h = min(8 * bpr, 24), min(rows, 24)
+        matrix = bytes(1 if (bits[y * bpr + x // 8] & (0x80 >> (x % 8))) else 0
+                       for y in range(1, h - 1) for x in range(1, w - 1))
+        seeds_xy = next(((x, y) for y in range(1, h - 1) for x in range(1, w - 1)
+                         if matrix[(y - 1) * (w - 2) + x - 1]), (1, 1))
+        for op, cap, mask, start in ((2, 64, 0, 0), (2, 5, 0, 0), (3, 64, 1, 0xFB), (3, 10, 1, 3)):
+            yield (bytes([op, w - 3, h - 3]) + matrix + bytes([seeds_xy[0] - 1, seeds_xy[1] - 1, cap, mask, start]))
+
+
+def profiles_seeds():
+    for a, b, left, top, bpr, rows, bits in pair_crops([("card_tc", 1), ("page_en", 1), ("page_ja", 1)], 60, 46, 1):
+        region = bytes([1, 0, min(8 * bpr - 1, 127), rows - 1])
+        for choice in (0, 1, 2, 3, 4, 5, 6, 8, 12, 28, 0x40 | 1, 0x24):
+            for fault in ((0, 0), (1, 1), (3, 2)) if choice in (1, 5) else ((0, 0),):
+                yield bytes([choice, bpr - 1, rows - 1]) + bits + region + i16(40) + bytes(fault)
+        # refused regions: 9 pixels wide, past the row, above the page
+        for bad in ([0, 0, 8, rows - 1], [0, 0, 8 * bpr, rows - 1], [0, 0xFF, 20, rows - 1]):
+            yield bytes([1, bpr - 1, rows - 1]) + bits + bytes(bad) + i16(40) + bytes([0, 0])
 
 
 def alignment_seeds():
@@ -225,27 +272,22 @@ def similarity_seeds():
 
 
 def boundaries_seeds():
-    for name, n in [("card_tc", 3), ("page_en", 3), ("page_ja", 2), ("page_ko", 2)]:
-        page = pbm(name)
-        for a, b in neighbour_pairs(name, 62, 46, n):
-            left, top = min(a[0], b[0]) - 1, min(a[1], b[1]) - 1
-            bpr = (max(a[2], b[2]) - left + 2 + 7) // 8
-            rows = max(a[3], b[3]) - top + 2
-            bits = crop(page, left, top, bpr, rows)
-            box = lambda k: (k[0] - left, k[2] - left, k[1] - top, k[3] - top)
-            ba, bb = box(a), box(b)
-            joined = (ba[0], bb[1], min(ba[2], bb[2]), max(ba[3], bb[3]))
-            cut = (ba[1] + bb[0]) // 2
-            for fault in (0, 1, 5):
-                seed = bytes([bpr - 1, rows - 1]) + bits + bytes([0]) + i16(cut) + bytes([fault, 1, 3 - 1])
-                for flags, bx in ((0, joined), (0, ba), (1, bb)):
-                    seed += bytes([flags]) + b"".join(i16(v) for v in bx) + bytes([3])
-                yield seed
-            # the same cut down a column of the image
-            seed = bytes([bpr - 1, rows - 1]) + bits + bytes([1]) + i16(rows // 2) + bytes([0, 0, 2 - 1])
-            for flags, bx in ((0, (ba[0], bb[1], 0, rows - 1)), (1, bb)):
-                seed += bytes([flags]) + b"".join(i16(v) for v in bx) + bytes([0])
+    pages = [("card_tc", 3), ("page_en", 3), ("page_ja", 2), ("page_ko", 2)]
+    for a, b, left, top, bpr, rows, bits in pair_crops(pages, 62, 46, 1):
+        box = lambda k: (k[0] - left, k[2] - left, k[1] - top, k[3] - top)
+        ba, bb = box(a), box(b)
+        joined = (ba[0], bb[1], min(ba[2], bb[2]), max(ba[3], bb[3]))
+        cut = (ba[1] + bb[0]) // 2
+        for fault in (0, 1, 5):
+            seed = bytes([bpr - 1, rows - 1]) + bits + bytes([0]) + i16(cut) + bytes([fault, 1, 3 - 1])
+            for flags, bx in ((0, joined), (0, ba), (1, bb)):
+                seed += bytes([flags]) + b"".join(i16(v) for v in bx) + bytes([3])
             yield seed
+        # the same cut down a column of the image
+        seed = bytes([bpr - 1, rows - 1]) + bits + bytes([1]) + i16(rows // 2) + bytes([0, 0, 2 - 1])
+        for flags, bx in ((0, (ba[0], bb[1], 0, rows - 1)), (1, bb)):
+            seed += bytes([flags]) + b"".join(i16(v) for v in bx) + bytes([0])
+        yield seed
 
 
 def file_encoding_seeds():
@@ -261,6 +303,8 @@ TARGETS = {
     "profile_fuzz": profile_seeds,
     "code_table_fuzz": code_table_seeds,
     "code_strings_fuzz": code_strings_seeds,
+    "components_fuzz": components_seeds,
+    "profiles_fuzz": profiles_seeds,
     "alignment_fuzz": alignment_seeds,
     "similarity_fuzz": similarity_seeds,
     "boundaries_fuzz": boundaries_seeds,
