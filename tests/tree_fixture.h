@@ -101,6 +101,12 @@ inline Walk walk(const line_node *l) { Walker w; w.line(l); return w.out; }
 inline Walk walk(const char_node *c) { Walker w; w.chr(c); return w.out; }
 inline Walk walk(const word_node *x) { Walker w; w.word(x); return w.out; }
 inline Walk walk_cpnt_list(const cpnt_node *c) { Walker w; w.cpnts(c, false); return w.out; }
+// Every block of a page's block list, following next.
+inline Walk walk_page(const block_node *page) {
+    Walker w;
+    for (; page; page = page->next) w.block(page);
+    return w.out;
+}
 
 // Every byte of every record, links included: equal snapshots mean untouched.
 inline std::string snapshot(const Walk &w) {

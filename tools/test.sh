@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: installs what is missing, checks that the generated
 # tables match their sources, builds the test build (AddressSanitizer +
-# UndefinedBehaviorSanitizer) and runs CTest, then checks that the optimised build
+# UndefinedBehaviorSanitizer) and runs CTest (the fuzz targets' corpora replayed
+# included), runs every fuzz target for a short while, runs the optimised build of
+# every test program under valgrind memcheck, then checks that the optimised build
 # and the benchmarks compile. Exits non-zero on any failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +20,14 @@ jobs=$(nproc)
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DOCRK_SANITIZE=ON
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600
+
+# every libFuzzer target for 20 seconds, as many side by side as there are processors
+bash tools/fuzz.sh 20
+
+# the optimised build of every test program under valgrind memcheck: no error, no leak
+cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=Release -DOCRK_BUILD_TESTS=ON -DOCRK_BUILD_APPS=OFF
+cmake --build build-memcheck -j "$jobs"
+python3 tools/memcheck.py build-memcheck "$jobs"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOCRK_BUILD_BENCH=ON -DOCRK_BUILD_TESTS=OFF
 cmake --build build -j "$jobs"

@@ -86,15 +86,6 @@ void put_record(Kind k, void *r) {
 
 // ---- what the caller holds ------------------------------------------------------
 
-Walk walk_page(const block_node *page) {
-    Walk w;
-    for (const block_node *b = page; b; b = b->next) {
-        const Walk one = walk(b);
-        w.insert(w.end(), one.begin(), one.end());
-    }
-    return w;
-}
-
 Walk joined(std::initializer_list<Walk> parts) {
     Walk w;
     for (const Walk &p : parts) w.insert(w.end(), p.begin(), p.end());
