@@ -63,6 +63,30 @@ inline bool ink(const scaling_state &st, int i, int j)
     return st.here[j * st.src_w + i] != 0;
 }
 
+/* n bytes of v at p; the short runs of a block or a triangle without a call. */
+inline void fill_run(uint8_t *p, uint8_t v, std::size_t n)
+{
+    if (n >= 16) {
+        std::memset(p, v, n);
+        return;
+    }
+    const uint64_t pattern = 0x0101010101010101ull * v;
+    if (n >= 8) {
+        std::memcpy(p, &pattern, 8);
+        std::memcpy(p + n - 8, &pattern, 8);
+    } else if (n >= 4) {
+        const auto q = static_cast<uint32_t>(pattern);
+        std::memcpy(p, &q, 4);
+        std::memcpy(p + n - 4, &q, 4);
+    } else if (n >= 2) {
+        const auto q = static_cast<uint16_t>(pattern);
+        std::memcpy(p, &q, 2);
+        std::memcpy(p + n - 2, &q, 2);
+    } else if (n == 1) {
+        *p = v;
+    }
+}
+
 /* Columns xa .. xb (either order) of destination row yy, clipped. */
 inline void draw_span(scaling_state &st, int64_t yy, int64_t xa, int64_t xb)
 {
@@ -73,7 +97,7 @@ inline void draw_span(scaling_state &st, int64_t yy, int64_t xa, int64_t xb)
     xa = std::max<int64_t>(xa, 0);
     xb = std::min<int64_t>(xb, st.dst_w - 1);
     if (xa <= xb)
-        std::memset(st.dst + yy * st.dst_w + xa, st.value, static_cast<std::size_t>(xb - xa + 1));
+        fill_run(st.dst + yy * st.dst_w + xa, st.value, static_cast<std::size_t>(xb - xa + 1));
 }
 
 /* A vertical run of column xx from row ya to yb (either order), clipped. */
@@ -143,6 +167,9 @@ void scale_ink_pixel(scaling_state &st)
     const int64_t bottom = std::min<int64_t>(st.Y1, st.dst_h - 1);
     for (int64_t yy = top; yy <= bottom; ++yy)
         draw_span(st, yy, st.X0, st.X1);
+    /* A corner sticks out only where both neighbours along its edges are blank. */
+    if ((ink(st, -1, 0) && ink(st, 1, 0)) || (ink(st, 0, -1) && ink(st, 0, 1)))
+        return;
     for (int c = 0; c < 4; ++c) {
         st.corner = c;
         const int dx = corner_dx[c], dy = corner_dy[c];
