@@ -416,6 +416,8 @@ OCRK_API int ExtractAndScalingInterestedAreaForBinaryImage(int handle, const ocr
     const int64_t n = region->right / 8 - first_byte + 1;
     const int64_t w = 8 * n;
     const int64_t h = static_cast<int64_t>(region->bottom) - region->top + 1;
+    if (w > largest_buffer || h > largest_buffer)
+        return 0;
     const float fw = static_cast<float>(w) * scale;
     const float fh = static_cast<float>(h) * scale;
     if (!(fw < 2147483648.0f) || !(fh < 2147483648.0f))

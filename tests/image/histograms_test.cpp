@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -14,6 +15,12 @@
 #include "ocrkernel/image.h"
 
 namespace {
+
+// four bytes in order, the same on every ABI
+static_assert(sizeof(histogram_info) == 4, "histogram_info is four bytes");
+static_assert(offsetof(histogram_info, type) == 0 && offsetof(histogram_info, reserved) == 1 &&
+                  offsetof(histogram_info, value1) == 2 && offsetof(histogram_info, value2) == 3,
+              "histogram_info fields in order");
 
 TEST(Histograms, TypeOfAPairOfCounts) {
     struct Case {

@@ -364,6 +364,8 @@ TEST_F(Extraction, RefusesBadArgumentsWritingNothing) {
         {"infinite scale", bank.handle, ok, std::numeric_limits<float>::infinity()},
         {"result past 2^31 - 1 bytes", bank.handle, ok, 3000.0f},
         {"rows past 32 bits", bank.handle, {8, -2147483647 - 1, 15, 2147483647}, 1.0f},
+        {"a cut past 2^31 - 1 bytes however small the scale", bank.handle,
+         {-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647}, 1e-12f},
     };
     const long heap = corral_live_heap_blocks();
     for (const Case &c : cases) {
