@@ -9,27 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "bank_pages.h"
 #include "corral_testing.h"
 #include "sample_pages.h"
 
 namespace ocrk_test {
 
-// A packed image copied into a bank of its own, one record per row.
-struct PageBank {
-    int handle = -1;
-    PageBank(const uint8_t *bits, int bytes_per_row, int rows) {
-        handle = mem_create_bank("PAGE", bytes_per_row, rows);
-        if (handle < 0) return;
-        for (int y = 0; y < rows; ++y)
-            std::memcpy(mem_get_bank(handle, y, nullptr, 1), bits + size_t(y) * bytes_per_row,
-                        size_t(bytes_per_row));
-    }
+// A packed image copied into a bank of its own, one record per row; handle is
+// the bank's handle for the calls that take one.
+struct PageBank : BankPage {
+    int handle;
+    PageBank(const uint8_t *bits, int bytes_per_row, int rows)
+        : BankPage(bytes_per_row, rows, bits), handle(image()->handle) {}
     explicit PageBank(const sample_pages::Page &p) : PageBank(p.bits.data(), p.bytes_per_row, p.height) {}
-    ~PageBank() {
-        if (handle >= 0) mem_free_bank(handle);
-    }
-    PageBank(const PageBank &) = delete;
-    PageBank &operator=(const PageBank &) = delete;
 };
 
 // An unpacked image: one byte per pixel, 1 ink, rows of w bytes.
