@@ -21,6 +21,7 @@ struct RatioPair {
     const char *peer;        // benchmark name of the peer
     const char *ours_label;  // how the line names each side
     const char *peer_label;
+    double bytes = 0;        // bytes one iteration of each side handles: MB/s are printed too
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -37,6 +38,9 @@ public:
             const double ours = times_[p.ours], peer = times_[p.peer];
             std::printf("%-20s %s %10.1f us  %s %10.1f us  ratio peer/%s %.2f\n", p.what, p.ours_label,
                         ours, p.peer_label, peer, p.ours_label, peer / ours);
+            if (p.bytes > 0)
+                std::printf("%-18s %s %10.1f MB/s  %s %10.1f MB/s\n", p.what, p.ours_label,
+                            p.bytes / ours, p.peer_label, p.bytes / peer);
         }
     }
 

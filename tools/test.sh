@@ -11,6 +11,8 @@ bash tools/setup.sh
 /usr/bin/python3 tools/render_samples.py --check
 # the generated character-code tables are what the generator makes today
 python3 tools/gen_codecvt_tables.py --check
+# the code-page tables and the code-table files of data/codetables/ likewise
+python3 tools/gen_codepage_tables.py --check
 jobs=$(nproc)
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DOCRK_SANITIZE=ON

@@ -139,6 +139,154 @@ OCRK_API int32_t IndexPatch(int32_t code_set, int32_t index);
  * parentheses to 101 and 102. Every other index is returned unchanged. */
 OCRK_API int32_t IndexReversePatch(int32_t code_set, int32_t index);
 
+/* ---- front ends ------------------------------------------------------------------ */
+
+/* The front ends convert between a code of the application's side and a class
+ * index of the recognizer's, reading the code parameters at every call:
+ *
+ *   function                        index side        code side         BIG5/GB  Unicode
+ *   Code_to_index_for_train(_with_offset)
+ *                                   index set         display set       yes      display set 5
+ *   Index_to_code(_with_offset)     index set         display set       yes      display set 5
+ *   Code_to_index                   display set       index set         yes      none (5 gives 0)
+ *   CodeToIndex, IndexToCode        index set         index set         no       no
+ *
+ * The index side picks BIG5_to_index .. KSC_to_index (Index_to_BIG5 ..
+ * Index_to_KSC); CODE_ENGLISH and 255 take single bytes only (a code gives its
+ * negated low 16 bits, 0 when DBCS says it is double-byte; an index of -32 or below
+ * gives its negation as 16 bits, any other 0). When the index side is BIG5 and the
+ * code side GB, a code is first turned into BIG5 with GB_to_BIG5s (and an index's
+ * BIG5 code into GB with BIG5_to_GBs), and the other way round for index side GB
+ * and code side BIG5. Shift-JIS and KSC are never transcoded: a code of another
+ * set (Unicode included) gives index 0, and an index gives its Shift-JIS or KSC
+ * code whatever the display set (as a UTF-16 unit for CODE_UNICODE). An
+ * unsupported index side gives 0.
+ *
+ * Unicode: with display set CODE_UNICODE the code is a UTF-16 unit, converted one
+ * character at a time through the code page of the index set (BIG5 950, GB 936,
+ * Shift-JIS 932, KSC 949, any other 1252; the default ANSI code page when the
+ * system cannot serve that one) with OCR_MultiByteToWideChar and
+ * OCR_WideCharToMultiByte; a code-table file converts only towards Unicode, so
+ * the way back goes to the system even while that file is selected. A unit
+ * without a character in the code page becomes "?" (0x3F) on the system path and
+ * 0 through the built-in table of 1252. */
+
+/* Code_to_index_for_train() - the class index of the index set for a code of the
+ * display set (low 16 bits; a UTF-16 unit when the display set is CODE_UNICODE).
+ * Returns the index, or 0 for a code without one, an index set of Shift-JIS or KSC
+ * with another display set, and an unsupported index set. */
+OCRK_API int32_t Code_to_index_for_train(uint32_t code);
+
+/* Code_to_index_for_train_with_offset() - as Code_to_index_for_train, also telling
+ * which traditional form a BIG5 code is when the index set is GB and the display
+ * set BIG5: *offset receives the position (0-based) of the code among the forms
+ * that GB_to_BIG5 gives for its GB code, 0 when it is not among them and for every
+ * other pair of sets. offset may be NULL (then only the index is answered).
+ * Returns the index as Code_to_index_for_train. */
+OCRK_API int32_t Code_to_index_for_train_with_offset(uint32_t code, int8_t *offset);
+
+/* Code_to_index() - the class index of the display set for a code of the index set
+ * (low 16 bits): the parameters are read the other way round from
+ * Code_to_index_for_train. Returns the index, or 0 when the display set is
+ * CODE_UNICODE, for a code without an index, Shift-JIS or KSC from another set,
+ * and an unsupported display set. */
+OCRK_API int32_t Code_to_index(uint32_t code);
+
+/* Index_to_code() - the code of the display set for a class index of the index
+ * set; a UTF-16 unit when the display set is CODE_UNICODE. Returns the code: as
+ * Index_to_BIG5 .. Index_to_KSC for an index without a character (0x0020, or 0 for
+ * an unassigned Hong Kong class; the Unicode unit of that code for CODE_UNICODE);
+ * for CODE_ENGLISH and 255 the negated index when -32 or below, else 0; 0 for an
+ * unsupported index set. */
+OCRK_API uint16_t Index_to_code(int32_t index);
+
+/* Index_to_code_with_offset() - as Index_to_code, choosing among the traditional
+ * forms when the index set is GB and the display set BIG5: the form at position
+ * (low 8 bits, signed) in what GB_to_BIG5 gives for the GB code, or the first form
+ * (OCRK_BIG5_DEFAULT_CODE when there is none) when the position is negative or
+ * beyond the forms. */
+OCRK_API uint16_t Index_to_code_with_offset(int32_t index, int32_t position);
+
+/* CodeToIndex() - the class index of a code (low 16 bits) in the index set, without
+ * transcoding or Unicode: BIG5_to_index .. KSC_to_index, or for CODE_ENGLISH and 255
+ * the single-byte rule. Returns 0 for an unsupported index set. */
+OCRK_API int32_t CodeToIndex(uint32_t code);
+
+/* IndexToCode() - the code of a class index in the index set, without transcoding
+ * or Unicode: Index_to_BIG5 .. Index_to_KSC, or for CODE_ENGLISH and 255 the
+ * negated index when -32 or below, else 0. Returns 0 for an unsupported index set. */
+OCRK_API uint16_t IndexToCode(int32_t index);
+
+/* ---- code pages -------------------------------------------------------------------- */
+
+/* Conversions between multibyte text and UTF-16 units (uint16_t) for Windows code
+ * page numbers. Eight code pages convert through tables of the library's own:
+ *
+ *   932 "sjis.bin"   936 "gb.bin"   949 "ksc.bin"   950 "big5.bin"
+ *        files of the code-table folder (set_code_converte_path), used in place
+ *        through a read-only mapping of libcorral
+ *   1250, 1251, 1252, 1253
+ *        built in: exactly the byte values that these Windows code pages define
+ *        (251, 255, 251 and 239 of them)
+ *
+ * Every other code page (0 included), and 932..950 when the file cannot be opened
+ * or mapped, is the platform's conversion with the same arguments (the system's on
+ * Windows, iconv elsewhere); the next call tries the file again.
+ *
+ * Table format: 4-byte records of code (a single byte, or lead byte * 256 + trail
+ * byte) and UTF-16 unit, both unsigned 16-bit little-endian, sorted by code
+ * ascending, ended by a record of code 0xFFFF (whose unit is 0 in the files of the
+ * library). The records are counted up to that record, at most 65536, never past
+ * the file's end: a file without it is cut at its last whole record; a file
+ * shorter than one record, or a folder and file name longer than
+ * OCRK_CODE_FOLDER_MAX (259) characters together, is not used (the platform
+ * converts). A code is found by binary search over the records up to the
+ * terminating one; a code without a record gives the unit 0 (and a unit without a
+ * record the byte 0).
+ *
+ * One table is selected at a time: the first conversion for one of the eight code
+ * pages selects its table, a file staying mapped until a conversion for any other
+ * code page releases it. close_code_converter does not release it. The selection
+ * is process-wide and unguarded: conversions must not overlap. */
+
+/* The Windows flag values that the platform's conversions take. */
+#define OCRK_MB_PRECOMPOSED       0x001 /* accepted; no composition is done */
+#define OCRK_MB_ERR_INVALID_CHARS 0x008 /* an invalid sequence fails the call */
+#define OCRK_WC_ERR_INVALID_CHARS 0x080 /* UTF-8 only: a lone surrogate fails the call */
+#define OCRK_WC_COMPOSITECHECK    0x200 /* accepted; no composition is done */
+
+/* OCR_MultiByteToWideChar() - converts multibyte text of a code page into UTF-16.
+ * Through a table: mb_len bytes of mb are read (all up to the first zero byte when
+ * mb_len is negative); when the table is a file, a byte that CChHigh reports as a
+ * lead byte (it follows the index code set, not the code page) forms one code
+ * with the next byte, and a lead byte without its trail (the last byte, or one
+ * before a zero byte) is looked up alone; every character writes one unit, 0 for a
+ * code without a record; a zero byte ends the conversion, writing a 0 unit (when
+ * there is room for it) that is not counted; at most wide_cap units are written
+ * (no size query: a capacity of 0 converts nothing). flags do not matter.
+ * Returns, through a table, the number of characters converted, or -1 when mb or
+ * wide is NULL; otherwise what the platform's MultiByteToWideChar answers for the
+ * same arguments (the units written, or 0 on failure). */
+OCRK_API int32_t OCR_MultiByteToWideChar(uint32_t code_page, uint32_t flags, const char *mb,
+                                         int32_t mb_len, uint16_t *wide, int32_t wide_cap);
+
+/* OCR_WideCharToMultiByte() - converts UTF-16 into multibyte text of a code page.
+ * Through a built-in table: at most mb_cap units, and at most wide_len units when
+ * wide_len is not negative, each giving one byte, the low byte of the code of its
+ * first record (0 for a unit without one); a 0 unit ends the conversion, writing a
+ * 0 byte that is not counted. The tables of the files convert only towards
+ * Unicode: through one nothing is written and the answer is 0. flags,
+ * default_char and used_default do not matter through a table (used_default is
+ * not written).
+ * Returns, through a table, the number of units converted, 0 for a file's table,
+ * or -1 when wide or mb is NULL; otherwise what the platform's WideCharToMultiByte
+ * answers for the same arguments (the bytes written, or 0 on failure; a unit the
+ * code page cannot hold becomes default_char, or "?" when it is NULL, and sets
+ * *used_default). */
+OCRK_API int32_t OCR_WideCharToMultiByte(uint32_t code_page, uint32_t flags, const uint16_t *wide,
+                                         int32_t wide_len, char *mb, int32_t mb_cap,
+                                         const char *default_char, int32_t *used_default);
+
 /* ---- BIG5/GB transcoding and Chinese numerals --------------------------------------- */
 
 /* BIG5_to_GB() - the GB code of the simplified form of a BIG5 code (low 16 bits).

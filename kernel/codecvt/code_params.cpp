@@ -82,10 +82,7 @@ OCRK_API int32_t DBCS(uint32_t code)
 
 OCRK_API int32_t CChHigh(int32_t byte)
 {
-    const std::uint32_t b = static_cast<std::uint32_t>(byte) & 0xFF;
-    if (code_params.index_code_set == CODE_SJIS)
-        return (b >= 0x81 && b <= 0x9F) || b >= 0xE0;
-    return b >= 0x81;
+    return is_lead_byte(code_params.index_code_set, static_cast<std::uint32_t>(byte));
 }
 
 OCRK_API int32_t PRINTABLECHAR(int32_t byte)

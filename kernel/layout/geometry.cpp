@@ -22,12 +22,6 @@
 namespace ocrk::detail {
 namespace {
 
-/* right - left + 1 of an inclusive range, wrapping in 32 bits. */
-int32_t extent(int32_t low, int32_t high)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(high) - static_cast<uint32_t>(low) + 1u);
-}
-
 void widen(ocr_rect &u, const ocr_rect &r)
 {
     if (r.left < u.left) u.left = r.left;

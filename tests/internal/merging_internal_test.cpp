@@ -12,6 +12,7 @@
 
 #include "ocrkernel/layout.h"
 #include "pool_fixture.h"
+#include "free_counts.h"
 #include "records/internal.h"
 #include "sample_pages.h"
 #include "tree_fixture.h"
@@ -20,14 +21,6 @@ using namespace ocrk::detail;
 using namespace ocrk_test;
 
 namespace {
-
-using Counts = std::array<int, POOL_KINDS>;
-
-Counts free_counts() {
-    Counts c{};
-    for (int k = 0; k < POOL_KINDS; ++k) c[k] = pool_free_count(static_cast<pool_kind>(k));
-    return c;
-}
 
 constexpr int32_t H = OCRK_DIR_HORIZONTAL, V = OCRK_DIR_VERTICAL;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pool_fixture.h"
+#include "free_counts.h"
 #include "records/internal.h"
 #include "tree_fixture.h"
 
@@ -13,14 +14,6 @@ using namespace ocrk::detail;
 using namespace ocrk_test;
 
 namespace {
-
-using Counts = std::array<int, POOL_KINDS>;
-
-Counts free_counts() {
-    Counts c{};
-    for (int k = 0; k < POOL_KINDS; ++k) c[k] = pool_free_count(static_cast<pool_kind>(k));
-    return c;
-}
 
 // The pools' free counts after removing the records of a walk.
 Counts minus(Counts c, const Walk &w) {

@@ -58,7 +58,9 @@ TEST_P(SamplePage, ImageAndHeaderAgree) {
     EXPECT_EQ(page.name, s.name);
     EXPECT_EQ(page.dpi, 300);
     EXPECT_EQ(page.width, s.width);
-    if (s.height) EXPECT_EQ(page.height, s.height);
+    if (s.height) {
+        EXPECT_EQ(page.height, s.height);
+    }
     EXPECT_GE(page.gap, 1);
     // padding bits at the end of a row are pixels to the kernel: they must be clear
     for (int y = 0; y < page.height; ++y)
@@ -142,7 +144,9 @@ TEST_P(SamplePage, CharactersOfALineAreSeparatedByBlankColumns) {
             EXPECT_EQ(ch.cell.bottom, line.cell.bottom);
             EXPECT_LE(ch.cell.top, line.baseline);
             EXPECT_GE(ch.cell.bottom, line.baseline);
-            if (prev_cell) EXPECT_GT(ch.cell.left, prev_cell->right);
+            if (prev_cell) {
+                EXPECT_GT(ch.cell.left, prev_cell->right);
+            }
             prev_cell = &ch.cell;
             if (!ch.has_ink) continue;
             if (prev_ink) {

@@ -1,0 +1,246 @@
+// components_bench: the connected components of a 300 dpi A4 text page
+// (2480 x 3508) with GetComponentsByConnectedNeighborExt, against Leptonica's
+// pixConnCompBB and OpenCV's connectedComponentsWithStats, all eight-connected,
+// in one run. OpenCV is given the page unpacked from one bit per pixel to one
+// byte, inside the timed loop, as the kernel unpacks it; it runs on one thread
+// like the kernel (and, for information, on its default threads too). Each side
+// releases what it made within the loop.
+//
+// The page: a raw PBM named on the command line (for example the a4_mixed page
+// the test build renders into tests/samples/generated/), else an A4 page tiled
+// from the committed sample strips. Before the benchmarks, the peak resident
+// memory of one extraction by each side is printed against the unpacked page.
+//
+//     components_bench [--benchmark_...] [page.pbm]
+#include <benchmark/benchmark.h>
+#include <leptonica/allheaders.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "corral.h"
+#include "ocrkernel/image.h"
+#include "ocrkernel/records.h"
+#include "ratio_reporter.h"
+#include "sample_pages.h"
+
+namespace {
+
+constexpr int a4_width = 2480, a4_height = 3508;
+
+struct bench_page {
+    sample_pages::Page page;
+    std::string origin;
+    bank_image image{};
+    PIX *pix = nullptr;
+};
+bench_page the;
+
+// An A4 page from the committed strips, stacked top to bottom and cut at the
+// page's height.
+bool tile_a4(sample_pages::Page &out) {
+    out = sample_pages::Page{};
+    out.width = a4_width;
+    out.height = a4_height;
+    out.bytes_per_row = (a4_width + 7) / 8;
+    out.bits.assign(size_t(out.bytes_per_row) * a4_height, 0);
+    int y = 0;
+    for (const char *name : {"page_sc", "page_en", "page_ja", "page_ko"}) {
+        sample_pages::Page strip;
+        if (!sample_pages::load_pbm(sample_pages::samples_dir() + "/" + name + ".pbm", strip) ||
+            strip.bytes_per_row != out.bytes_per_row)
+            return false;
+        for (int sy = 0; sy < strip.height && y < a4_height; ++sy, ++y)
+            std::memcpy(out.bits.data() + size_t(y) * out.bytes_per_row, strip.row(sy), out.bytes_per_row);
+    }
+    return true;
+}
+
+bool load_page(const char *path) {
+    std::string err;
+    if (path) {
+        the.origin = path;
+        if (!sample_pages::load_pbm(path, the.page, &err)) {
+            std::fprintf(stderr, "%s\n", err.c_str());
+            return false;
+        }
+    } else {
+        the.origin = "A4 tiled from the sample strips";
+        if (!tile_a4(the.page)) {
+            std::fprintf(stderr, "cannot read the sample strips under %s\n", sample_pages::samples_dir().c_str());
+            return false;
+        }
+    }
+    const sample_pages::Page &p = the.page;
+    the.image.handle = mem_create_bank("BENCH_PAGE", p.bytes_per_row, p.height);
+    the.image.bytes_per_row = p.bytes_per_row;
+    the.image.rows = p.height;
+    for (int y = 0; y < p.height; ++y)
+        std::memcpy(mem_get_bank(the.image.handle, y, nullptr, 1), p.row(y), p.bytes_per_row);
+    the.pix = pixCreate(p.width, p.height, 1);
+    l_uint32 *data = pixGetData(the.pix);
+    const int wpl = pixGetWpl(the.pix);
+    for (int y = 0; y < p.height; ++y)
+        for (int i = 0; i < p.bytes_per_row; ++i)
+            data[y * wpl + i / 4] |= l_uint32(p.row(y)[i]) << (24 - 8 * (i % 4));
+    return true;
+}
+
+// ---- the three sides, one page extraction each -----------------------------------
+
+int ours_once() {
+    cpnt_node *head = nullptr;
+    GetComponentsByConnectedNeighborExt(&the.image, nullptr, 0, &head);
+    int n = 0;
+    while (head) {
+        cpnt_node *next = head->next;
+        cpnt_free(head);
+        head = next;
+        ++n;
+    }
+    return n;
+}
+
+int leptonica_once() {
+    BOXA *boxa = pixConnCompBB(the.pix, 8);
+    const int n = boxaGetCount(boxa);
+    boxaDestroy(&boxa);
+    return n;
+}
+
+// The unpacking a caller of OpenCV writes: one byte per pixel, 0 or 1, through
+// a 256-entry table, as the kernel does it.
+void unpack_for_opencv(cv::Mat &img) {
+    static const auto table = [] {
+        std::vector<uint64_t> t(256);
+        for (int v = 0; v < 256; ++v) {
+            uint8_t b[8];
+            for (int bit = 0; bit < 8; ++bit) b[bit] = uint8_t((v >> (7 - bit)) & 1);
+            std::memcpy(&t[v], b, 8);
+        }
+        return t;
+    }();
+    const sample_pages::Page &p = the.page;
+    const int whole = p.width / 8;
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t *src = p.row(y);
+        uint8_t *dst = img.ptr<uint8_t>(y);
+        for (int i = 0; i < whole; ++i) std::memcpy(dst + 8 * i, &table[src[i]], 8);
+        for (int x = 8 * whole; x < p.width; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+    }
+}
+
+struct opencv_side {
+    cv::Mat img, labels, stats, centroids;
+    int once() {
+        if (img.empty()) img.create(the.page.height, the.page.width, CV_8U);
+        unpack_for_opencv(img);
+        return cv::connectedComponentsWithStats(img, labels, stats, centroids, 8, CV_32S) - 1;
+    }
+};
+
+// ---- benchmarks --------------------------------------------------------------
+
+void BM_Ours(benchmark::State &state) {
+    close_cpnt();
+    int n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(n = ours_once());
+    state.counters["components"] = n;
+    close_cpnt();
+}
+
+void BM_Leptonica(benchmark::State &state) {
+    int n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(n = leptonica_once());
+    state.counters["components"] = n;
+}
+
+void opencv_bench(benchmark::State &state, int threads) {
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(threads);
+    opencv_side side;
+    int n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(n = side.once());
+    state.counters["components"] = n;
+    cv::setNumThreads(before);
+}
+void BM_OpenCV(benchmark::State &state) { opencv_bench(state, 1); }
+void BM_OpenCVThreads(benchmark::State &state) { opencv_bench(state, -1); }
+
+BENCHMARK(BM_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Leptonica)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCV)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCVThreads)->Unit(benchmark::kMicrosecond);
+
+// ---- peak resident memory ----------------------------------------------------------
+
+long status_kib(const char *key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0 && line[n] == ':') return std::stol(line.substr(n + 1));
+    return -1;
+}
+
+// Peak resident memory of one call above what was resident before it, in KiB;
+// -1 when the peak cannot be reset.
+long peak_of(const std::function<void()> &call) {
+    std::ofstream reset("/proc/self/clear_refs");
+    if (!(reset << "5" << std::flush)) return -1;
+    const long base = status_kib("VmRSS");
+    call();
+    return status_kib("VmHWM") - base;
+}
+
+void print_memory() {
+    const double unpacked = double(the.page.height) * 8 * the.page.bytes_per_row / 1024.0;
+    const long ours = peak_of([] { close_cpnt(); ours_once(); });
+    const long lept = peak_of([] { leptonica_once(); });
+    const long ocv = peak_of([] { opencv_side side; side.once(); });
+    if (ours < 0) {
+        std::printf("peak resident memory: not measurable here (no /proc/self/clear_refs)\n");
+        return;
+    }
+    std::printf("peak resident memory of one extraction (unpacked page %.1f MiB):\n", unpacked / 1024);
+    std::printf("  ours      %7.1f MiB  %.2f x the unpacked page (component pool banks included)\n",
+                ours / 1024.0, ours / unpacked);
+    std::printf("  leptonica %7.1f MiB  %.2f x\n", lept / 1024.0, lept / unpacked);
+    std::printf("  opencv    %7.1f MiB  %.2f x (unpacked image and labels)\n", ocv / 1024.0, ocv / unpacked);
+    close_cpnt();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // a non-flag argument names the page; the rest goes to the benchmark library
+    const char *path = nullptr;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && argv[i][0] != '-' && !path)
+            path = argv[i];
+        else
+            args.push_back(argv[i]);
+    }
+    if (!load_page(path)) return 1;
+    print_memory();  // first, while every side starts cold
+    std::printf("page: %s, %d x %d; components: ours %d, leptonica %d, opencv %d\n", the.origin.c_str(),
+                the.page.width, the.page.height, ours_once(), leptonica_once(), opencv_side().once());
+    close_cpnt();
+    int n = int(args.size());
+    const int rc = ocrk_bench::run_with_ratios(
+        n, args.data(),
+        {{"components", "BM_Ours", "BM_Leptonica", "ours", "leptonica"},
+         {"components", "BM_Ours", "BM_OpenCV", "ours", "opencv(1 thread)"},
+         {"components", "BM_Ours", "BM_OpenCVThreads", "ours", "opencv(threads)"}});
+    pixDestroy(&the.pix);
+    mem_free_bank(the.image.handle);
+    return rc;
+}
