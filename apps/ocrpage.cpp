@@ -56,7 +56,14 @@ const char *const usage_text =
     "             line height apart, sharing columns;\n"
     "  blocks     subblocks at most 1.5 line heights apart, sharing columns;\n"
     "  characters each line's box is cut with the kernel's column profile; a\n"
-    "             component goes to the character whose columns hold its centre.\n"
+    "             component goes to the piece whose columns hold its centre; except\n"
+    "             with --codeset english, pieces of a tall word (the median piece\n"
+    "             at least 4/5 of the line's height) join when together they are\n"
+    "             no wider than the line is high, one is narrower than half that,\n"
+    "             and the blank between them is at most a quarter of it.\n"
+    "  sizes      each subblock is measured by the kernel from a reference size\n"
+    "             of 4/5 of its median line height; the summary gives the figures\n"
+    "             of the subblock with the most characters.\n"
     "\n"
     "Pool check: after the page is released, as many records of each type as the\n"
     "page held are taken again; since a record given back is the next one handed\n"
@@ -171,15 +178,10 @@ struct PageReport {
     double read_ms = 0, overlay_ms = 0;
 };
 
-const layout_parameter *main_param(const page_flow::Result &r, int *ref) {
-    static const layout_parameter none{};
-    if (r.main_subblock < 0) {
-        *ref = 0;
-        return &none;
-    }
-    const page_flow::SubblockFigures &f = r.subblock_figures[size_t(r.main_subblock)];
-    *ref = f.char_size;
-    return &f.param;
+// The figures of the subblock with the most characters (all zero without text).
+const page_flow::SubblockFigures &main_figures(const page_flow::Result &r) {
+    static const page_flow::SubblockFigures none{};
+    return r.main_subblock < 0 ? none : r.subblock_figures[size_t(r.main_subblock)];
 }
 
 void print_text(const Args &a, const page_image::Source &src, const PageReport &p) {
@@ -192,14 +194,12 @@ void print_text(const Args &a, const page_image::Source &src, const PageReport &
     std::printf("  blocks %d, subblocks %d, lines %d, words %d, characters %d (and %d blanks), "
                 "components %d\n",
                 r.blocks, r.subblocks, r.lines, r.words, r.characters, r.blanks, r.components);
-    int ref = 0;
-    const layout_parameter *m = main_param(r, &ref);
+    const page_flow::SubblockFigures &f = main_figures(r);
     if (r.main_subblock >= 0) {
-        const page_flow::SubblockFigures &f = r.subblock_figures[size_t(r.main_subblock)];
         std::printf("  character size %d x %d pixels, pitch %d, gap %d (the subblock of the most "
-                    "characters: %d lines, %d characters, reference size %d)\n",
-                    m->char_width, m->char_height, m->char_pitch, m->char_gap, f.lines,
-                    f.characters, ref);
+                    "characters: %d lines of %d pixels, %d characters, reference size %d)\n",
+                    f.param.char_width, f.param.char_height, f.param.char_pitch, f.param.char_gap,
+                    f.lines, f.line_height, f.characters, f.char_size);
     } else {
         std::printf("  no text found\n");
     }
@@ -225,27 +225,29 @@ void print_text(const Args &a, const page_image::Source &src, const PageReport &
 
 void print_json_page(const Args &a, const PageReport &p, bool first) {
     const page_flow::Result &r = p.result;
-    int ref = 0;
-    const layout_parameter *m = main_param(r, &ref);
+    const page_flow::SubblockFigures &m = main_figures(r);
     std::printf("%s    {\"page\": %d, \"width\": %d, \"height\": %d, \"dpi\": %d,\n", first ? "" : ",\n",
                 p.number, p.page.width, p.page.height, p.page.dpi);
     std::printf("     \"blocks\": %d, \"subblocks\": %d, \"lines\": %d, \"words\": %d, "
                 "\"characters\": %d, \"blanks\": %d, \"components\": %d,\n",
                 r.blocks, r.subblocks, r.lines, r.words, r.characters, r.blanks, r.components);
     std::printf("     \"char_width\": %d, \"char_height\": %d, \"char_pitch\": %d, \"char_gap\": %d, "
-                "\"reference_size\": %d,\n",
-                m->char_width, m->char_height, m->char_pitch, m->char_gap, ref);
+                "\"line_height\": %d, \"reference_size\": %d,\n",
+                m.param.char_width, m.param.char_height, m.param.char_pitch, m.param.char_gap,
+                m.line_height, m.char_size);
     std::printf("     \"subblock_list\": [");
     for (size_t s = 0; s < r.subblock_figures.size(); ++s) {
         const page_flow::SubblockFigures &f = r.subblock_figures[s];
         const layout_parameter &q = f.param;
         std::printf("%s\n       {\"box\": [%d, %d, %d, %d], \"lines\": %d, \"characters\": %d, "
-                    "\"reference_size\": %d, \"char_width\": %d, \"char_height\": %d, "
+                    "\"line_height\": %d, \"reference_size\": %d, \"char_width\": %d, "
+                    "\"char_height\": %d, "
                     "\"char_pitch\": %d, \"char_gap\": %d, \"width_conf\": %d, \"height_conf\": %d, "
                     "\"pitch_conf\": %d, \"line_extent\": %d}",
                     s ? "," : "", f.box.left, f.box.top, f.box.right, f.box.bottom, f.lines,
-                    f.characters, f.char_size, q.char_width, q.char_height, q.char_pitch, q.char_gap,
-                    q.width_conf, q.height_conf, q.pitch_conf, q.line_extent);
+                    f.characters, f.line_height, f.char_size, q.char_width, q.char_height,
+                    q.char_pitch, q.char_gap, q.width_conf, q.height_conf, q.pitch_conf,
+                    q.line_extent);
     }
     std::printf("],\n     \"times_ms\": {\"read\": %.3f", p.read_ms);
     for (const page_flow::Step &s : r.steps) std::printf(", \"%s\": %.3f", s.name, s.ms);

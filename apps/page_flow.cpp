@@ -10,12 +10,16 @@
 //               components;
 //   geometry    update_geometric_information_by_component_list gives the words,
 //               subblocks and blocks their boxes;
-//   cuts        each line's box (the union of its words) is cut into characters
-//               with binimg_profile, column profile, method 1: the components move
-//               from the words to the character whose columns hold their centre,
-//               and UpdateLineInformation gives lines and characters their boxes;
+//   cuts        each line's box (the union of its words) is cut with
+//               binimg_profile, column profile, method 1; each component belongs
+//               to the piece between two cuts that holds its centre; in the
+//               double-byte code sets pieces that stand apart inside one
+//               character cell are joined (join_pieces); each piece becomes a
+//               character holding its components, which leave the words, and
+//               UpdateLineInformation gives lines and characters their boxes;
 //   metrics     every subblock is measured with get_parameter_of_subblock, from a
-//               reference size that is the median height of its lines;
+//               reference size (char_size) of 4/5 of the median height of its
+//               lines, so that a full-width character counts as full size;
 //   blanks      find_max_tabline_space_num brings the wide spaces of each line
 //               back as blanks;
 //   dump        DumpBlockListInformationToFile appends the page to the dump file;
@@ -351,37 +355,95 @@ struct Run {
     }
 };
 
+// The pieces of a line between the profile's cuts become characters. In the
+// double-byte code sets a piece joins the one before it when both belong to the
+// same word, the word is tall (the median height of its pieces is at least 4/5 of
+// the line's), the two together are no wider than the line is high, one of them is
+// narrower than half of that, and the blank between them is at most a quarter of
+// it: the strokes of an ideograph or the parts of a syllable that stand apart
+// (Latin letters are too low for it, and a Latin word keeps its letters).
+std::vector<int> join_pieces(const std::vector<Box> &pieces, const std::vector<int> &word,
+                             int cell) {
+    std::vector<int> target(pieces.size());
+    std::vector<char> tall;
+    for (size_t k = 0; k < pieces.size();) {
+        size_t e = k;
+        std::vector<int> heights;
+        while (e < pieces.size() && word[e] == word[k]) heights.push_back(height_of(pieces[e++]));
+        const char t = median(heights) * 5 >= cell * 4;
+        tall.insert(tall.end(), e - k, t);
+        k = e;
+    }
+    Box current{};
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        if (k > 0 && word[k] == word[k - 1] && tall[k]) {
+            Box both = current;
+            extend(both, pieces[k]);
+            const int blank = pieces[k].left - current.right - 1;
+            if (width_of(both) <= cell &&
+                (width_of(current) * 2 < cell || width_of(pieces[k]) * 2 < cell) && blank * 4 <= cell) {
+                current = both;
+                target[k] = target[k - 1];
+                continue;
+            }
+        }
+        current = pieces[k];
+        target[k] = int(k);
+    }
+    return target;
+}
+
 // Cuts one line into characters; false when no character record can be had (the
 // line keeps its components in its words then).
-bool cut_line(const bank_image &img, line_node *line, std::vector<word_node *> &words,
-              int threshold, Box line_box) {
+bool cut_line(const bank_image &img, line_node *line, const std::vector<word_node *> &words,
+              const Options &options, const Box &line_box) {
     std::vector<cpnt_node *> cpnts;
-    for (word_node *w : words)
-        for (cpnt_node *c = w->cpnt_list; c; c = c->next) cpnts.push_back(c);
+    std::vector<int> word_of;
+    for (size_t w = 0; w < words.size(); ++w)
+        for (cpnt_node *c = words[w]->cpnt_list; c; c = c->next) {
+            cpnts.push_back(c);
+            word_of.push_back(int(w));
+        }
     if (cpnts.empty()) return true;
 
     std::vector<int> cuts;
     ocr_rect region = line_box;
     profile_cuts pc{};
-    if (binimg_profile(&img, &region, OCRK_DIR_VERTICAL, 1, &pc, threshold) == 1)
+    if (binimg_profile(&img, &region, OCRK_DIR_VERTICAL, 1, &pc, options.cut_threshold) == 1)
         for (int i = 0; i < pc.count; ++i) cuts.push_back(pc.pos[i]);
     OCR_free(pc.pos);
     OCR_free(pc.kind);
     std::sort(cuts.begin(), cuts.end());
 
-    // the span of each component: the number of cuts left of its centre
-    std::vector<int> span(cpnts.size());
-    std::vector<int> used;
+    // a component's piece: the number of cuts left of its centre; pieces numbered
+    // from 0 in the order of the line, empty ones left out
+    std::vector<int> piece(cpnts.size());
     for (size_t i = 0; i < cpnts.size(); ++i) {
         const int centre = (cpnts[i]->ori_left + cpnts[i]->ori_right) / 2;
-        span[i] = int(std::lower_bound(cuts.begin(), cuts.end(), centre) - cuts.begin());
-        used.push_back(span[i]);
+        piece[i] = int(std::lower_bound(cuts.begin(), cuts.end(), centre) - cuts.begin());
     }
-    std::sort(used.begin(), used.end());
-    used.erase(std::unique(used.begin(), used.end()), used.end());
-
+    std::vector<int> ids(piece);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::vector<Box> boxes(ids.size(), empty_box());
+    std::vector<int> word(ids.size(), -1);
+    for (size_t i = 0; i < cpnts.size(); ++i) {
+        piece[i] = int(std::lower_bound(ids.begin(), ids.end(), piece[i]) - ids.begin());
+        extend(boxes[size_t(piece[i])], cpnt_box(cpnts[i]));
+        if (word[size_t(piece[i])] < 0) word[size_t(piece[i])] = word_of[i];
+    }
+    if (options.codeset != CODE_ENGLISH) {
+        const std::vector<int> target = join_pieces(boxes, word, height_of(line_box));
+        for (int &p : piece) p = target[size_t(p)];
+    }
+    // characters, one per remaining piece
+    std::vector<int> slot(boxes.size(), -1);
+    for (int p : piece) slot[size_t(p)] = 0;
+    size_t count = 0;
+    for (int &s : slot)
+        if (s == 0) s = int(count++);
     std::vector<char_node *> chars;
-    for (size_t i = 0; i < used.size(); ++i) {
+    for (size_t k = 0; k < count; ++k) {
         char_node *c = char_alloc();
         if (failed(c)) {
             for (char_node *t : chars) char_free(t);
@@ -389,21 +451,21 @@ bool cut_line(const bank_image &img, line_node *line, std::vector<word_node *> &
         }
         chars.push_back(c);
     }
-    // components move from the words to the characters, left to right
-    std::vector<cpnt_node **> tails(chars.size());
-    std::vector<Box> boxes(chars.size(), empty_box());
-    for (size_t k = 0; k < chars.size(); ++k) tails[k] = &chars[k]->cpnt_list;
+    // the components move from the words to the characters, in the line's order
+    std::vector<cpnt_node **> tails(count);
+    std::vector<Box> char_boxes(count, empty_box());
+    for (size_t k = 0; k < count; ++k) tails[k] = &chars[k]->cpnt_list;
     for (word_node *w : words) w->cpnt_list = nullptr;
     for (size_t i = 0; i < cpnts.size(); ++i) {
-        const size_t k = size_t(std::lower_bound(used.begin(), used.end(), span[i]) - used.begin());
+        const size_t k = size_t(slot[size_t(piece[i])]);
         cpnts[i]->next = nullptr;
         *tails[k] = cpnts[i];
         tails[k] = &cpnts[i]->next;
-        extend(boxes[k], cpnt_box(cpnts[i]));
+        extend(char_boxes[k], cpnt_box(cpnts[i]));
     }
     char_node **tail = &line->char_list;
-    for (size_t k = 0; k < chars.size(); ++k) {
-        set_boxes(chars[k], boxes[k]);
+    for (size_t k = 0; k < count; ++k) {
+        set_boxes(chars[k], char_boxes[k]);
         append(tail, chars[k]);
     }
     UpdateLineInformation(line);
@@ -549,7 +611,7 @@ Status run(const Page &page, const Options &options, Result &result, std::string
         for (word_node *w : lr.words)
             extend(box, Box{w->ori_left, w->ori_top, w->ori_right, w->ori_bottom});
         lr.box = box;
-        if (!cut_line(img, lr.line, lr.words, options.cut_threshold, box)) {
+        if (!cut_line(img, lr.line, lr.words, options, box)) {
             error = "more characters than the character pool holds";
             return kernel_failed;
         }
@@ -562,10 +624,11 @@ Status run(const Page &page, const Options &options, Result &result, std::string
         subblock_node *sb = sb_recs[s];
         std::vector<int> heights;
         for (int li : subblocks[s].members) heights.push_back(height_of(lines[size_t(li)].box));
-        sb->char_size = median(heights);
+        SubblockFigures &f = result.subblock_figures[s];
+        f.line_height = median(heights);
+        sb->char_size = f.line_height * 4 / 5;
         for (line_node *l = sb->line_list; l; l = l->next) l->char_size = sb->char_size;
         UpdataSubblockInformation(sb);
-        SubblockFigures &f = result.subblock_figures[s];
         get_parameter_of_subblock(sb, &f.param, 0);
         f.box = sb->ori_coord;
         f.char_size = sb->char_size;

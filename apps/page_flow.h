@@ -44,6 +44,7 @@ using Box = ocr_rect;
 struct SubblockFigures {
     Box box{};
     int lines = 0, characters = 0;
+    int line_height = 0;          // the median height of its lines
     int char_size = 0;            // the reference size the measuring started from
     layout_parameter param{};     // what get_parameter_of_subblock measured
 };

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include <leptonica/allheaders.h>
 
 namespace page_image {
@@ -45,11 +47,14 @@ const char *format_name(l_int32 f) {
     }
 }
 
-void draw(PIX *pix, const std::vector<page_flow::Box> &boxes, int width, l_uint8 r, l_uint8 g,
-          l_uint8 b) {
+// Each box drawn with its lines just outside it (out pixels away), so that the
+// boxes of a line, of its characters and of their components stay apart.
+void draw(PIX *pix, const std::vector<page_flow::Box> &boxes, int out, int width, l_uint8 r,
+          l_uint8 g, l_uint8 b) {
     for (const page_flow::Box &x : boxes) {
         if (x.right < x.left || x.bottom < x.top) continue;
-        BOX *box = boxCreate(x.left, x.top, x.right - x.left + 1, x.bottom - x.top + 1);
+        BOX *box = boxCreate(x.left - out, x.top - out, x.right - x.left + 1 + 2 * out,
+                             x.bottom - x.top + 1 + 2 * out);
         if (!box) continue;
         pixRenderBoxArb(pix, box, width, r, g, b);
         boxDestroy(&box);
@@ -62,6 +67,11 @@ bool Source::open(const std::string &path, std::string &error) {
     setMsgSeverity(L_SEVERITY_NONE);
     path_ = path;
     pages_ = 0;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = path + " is a folder, not an image file";
+        return false;
+    }
     FILE *fp = std::fopen(path.c_str(), "rb");
     if (!fp) {
         error = "cannot open " + path + ": " + std::strerror(errno);
@@ -144,10 +154,10 @@ bool write_overlay(const std::string &path, const page_flow::Page &page,
     }
     pixcmapResetColor(pixGetColormap(pic.pix), 1, 150, 150, 150);
     PIX *target = pic.pix;
-    draw(target, result.cpnt_boxes, 1, 60, 110, 255);
-    draw(target, result.char_boxes, 1, 0, 170, 0);
-    draw(target, result.line_boxes, 2, 230, 0, 0);
-    draw(target, result.subblock_boxes, 3, 255, 140, 0);
+    draw(target, result.subblock_boxes, 7, 3, 255, 140, 0);
+    draw(target, result.line_boxes, 3, 2, 230, 0, 0);
+    draw(target, result.cpnt_boxes, 0, 1, 60, 110, 255);
+    draw(target, result.char_boxes, 1, 1, 0, 170, 0);
     if (pixWrite(path.c_str(), target, IFF_PNG) != 0) {
         error = "cannot write the overlay picture " + path;
         return false;
