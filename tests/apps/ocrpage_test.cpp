@@ -145,12 +145,13 @@ int ink_characters(const sample_pages::Page &page) {
 struct Sample {
     const char *name;
     const char *codeset;
-    bool ideographic;  // the kernel's size measure holds for the body text
+    bool ideographic;  // the subblock of the most characters is ideographic text, which
+                       // the kernel's size measure is made for
 };
 
 const Sample samples[] = {
     {"card_tc", "big5", true},  {"page_sc", "gb", true},       {"page_ja", "sjis", true},
-    {"page_ko", "ksc", true},   {"page_en", "english", false}, {"a4_mixed", "big5", true},
+    {"page_ko", "ksc", true},   {"page_en", "english", false}, {"a4_mixed", "big5", false},
 };
 
 class SamplePage : public ::testing::TestWithParam<Sample> {};
@@ -188,7 +189,7 @@ TEST_P(SamplePage, FiguresDumpAndOverlayAgreeWithTheRenderer) {
     EXPECT_EQ(sum.pool_chars, sum.characters + sum.blanks);
 
     // the dump reads back as the summary says
-    const Dump d = read_dump(dump);
+    Dump d = read_dump(dump);
     EXPECT_EQ(d.count["Block"], sum.blocks);
     EXPECT_EQ(d.count["Sblk"], sum.subblocks);
     EXPECT_EQ(d.count["Line"], sum.lines);
