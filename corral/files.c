@@ -1,10 +1,13 @@
 /* files.c - stdio-style files, read-only whole-file mappings and the console.
  *
- *   OCR_fopen, OCR_fclose, OCR_fread, OCR_fwrite, OCR_fseek, OCR_ftell, OCR_fgets,
+ *   OCR_fopen, OCR_fopen_nofollow, OCR_fclose, OCR_fread, OCR_fwrite, OCR_fseek,
+ *   OCR_ftell, OCR_fgets,
  *   OCR_MemoryMap_short, OCR_MemoryMapSize, OCR_FreeMemoryMap,
  *   OCR_printf, OCR_fprintf
  *
- * An OCR_FILE is a standard stream. Mappings are kept on a short list so that
+ * An OCR_FILE is a standard stream. OCR_fopen_nofollow opens the descriptor itself
+ * (refusing a symbolic link in the last component and anything but a regular
+ * file, and truncating only after that check) and hands it to fdopen. Mappings are kept on a short list so that
  * unmapping knows each one's length. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
@@ -27,6 +30,60 @@ OCR_FILE *OCR_fopen(const char *name, const char *mode)
     if (!name || !mode)
         return NULL;
     return (OCR_FILE *)fopen(name, mode);
+}
+
+/* The open(2) flags of an fopen mode ("r", "w", "a", each with an optional "+"
+ * and "b" in any order behind it); -1 for anything else. Truncation is left to
+ * the caller: it is done only once the file is known to be a regular one. */
+static int mode_flags(const char *mode, int *truncate)
+{
+    int base;
+    *truncate = 0;
+    switch (mode[0]) {
+    case 'r': base = 0; break;
+    case 'w': base = O_CREAT; *truncate = 1; break;
+    case 'a': base = O_CREAT | O_APPEND; break;
+    default: return -1;
+    }
+    int plus = 0, binary = 0;
+    for (const char *m = mode + 1; *m; ++m) {
+        if (*m == '+' && !plus)
+            plus = 1;
+        else if (*m == 'b' && !binary)
+            binary = 1;
+        else
+            return -1;
+    }
+    if (plus)
+        return base | O_RDWR;
+    return base | (mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+}
+
+OCR_FILE *OCR_fopen_nofollow(const char *name, const char *mode)
+{
+    if (!name || !mode)
+        return NULL;
+    int truncate;
+    int flags = mode_flags(mode, &truncate);
+    if (flags < 0)
+        return NULL;
+    /* O_NONBLOCK keeps a FIFO planted at the place from holding the open. */
+    int fd = open(name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return NULL;
+    struct stat st;
+    int fl = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fl < 0 ||
+        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0 || (truncate && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return NULL;
+    }
+    FILE *f = fdopen(fd, mode);
+    if (!f) {
+        close(fd);
+        return NULL;
+    }
+    return (OCR_FILE *)f;
 }
 
 int OCR_fclose(OCR_FILE *file)

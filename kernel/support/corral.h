@@ -120,6 +120,16 @@ CORRAL_API void OCR_FreeMemoryMap(const void *map);
  * accept a NULL handle and then answer 0, -1 or NULL as their standard
  * counterparts answer failure (OCR_fclose(NULL) answers -1). */
 CORRAL_API OCR_FILE *OCR_fopen(const char *name, const char *mode);
+
+/* OCR_fopen_nofollow() - OCR_fopen for a file at a place others may reach: the
+ * same modes ("r", "w", "a", each with "+" and "b" allowed), but the open fails,
+ * and nothing is created, truncated or written, when the last component of the
+ * name is a symbolic link or the name is not a regular file (a FIFO, a device, a
+ * folder). A new file gets the permissions 0666 less the process's umask. A "w"
+ * mode empties the file only after these checks.
+ * Returns the handle, or NULL on failure (also for a NULL name or mode and a
+ * mode outside the list). */
+CORRAL_API OCR_FILE *OCR_fopen_nofollow(const char *name, const char *mode);
 CORRAL_API int OCR_fclose(OCR_FILE *file);
 CORRAL_API size_t OCR_fread(void *buffer, size_t size, size_t count, OCR_FILE *file);
 CORRAL_API size_t OCR_fwrite(const void *buffer, size_t size, size_t count, OCR_FILE *file);

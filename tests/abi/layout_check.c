@@ -294,3 +294,14 @@ OCRK_CHECK(offsetof(subblock_node, attr) == offsetof(block_node, attr) + 4);
 OCRK_SIZE(layout_parameter, 52);
 OCRK_AT(layout_parameter, char_gap, 24);
 OCRK_AT(layout_parameter, gap_valid, 48);
+
+/* The cut record: a 16-bit count and two pointers. */
+#if UINTPTR_MAX == 0xffffffffu
+OCRK_SIZE(profile_cuts, 12);
+OCRK_AT(profile_cuts, pos, 4);
+OCRK_AT(profile_cuts, kind, 8);
+#else
+OCRK_SIZE(profile_cuts, 24);
+OCRK_AT(profile_cuts, pos, 8);
+OCRK_AT(profile_cuts, kind, 16);
+#endif

@@ -1,0 +1,33 @@
+/* dumps.h - the pieces of the block-list dump, for the dump itself and its
+ * tests. Not part of the exported interface. */
+#ifndef OCRK_RESULTS_DUMPS_H
+#define OCRK_RESULTS_DUMPS_H
+
+#include "ocrkernel/results.h"
+#include "support/corral.h"
+
+namespace ocrk::detail {
+
+/* dump_coords() - write a record's two boxes: "\n" first when lf is set; then
+ * with a label "%8s ori_coord: (%4d, %4d) (%4d, %4d) " (the label, ori's left,
+ * top, right, bottom) and "    coord: (%4d, %4d) (%4d, %4d) " (box's), without
+ * one " ori_coord: (%4d, %4d) (%4d, %4d) " and " coord: (%4d, %4d) (%4d, %4d) ".
+ * Returns 1, or 0 writing nothing when f, ori or box is null. */
+int dump_coords(OCR_FILE *f, const char *label, const ocr_rect *ori, const ocr_rect *box, bool lf);
+
+/* dump_candidates() - write "\n" when lf is set, then, as one "%s" string, ten
+ * two-byte cells, one per candidate slot: for a slot below cand_count the code
+ * Index_to_code gives for its candidate, lead and trail byte when DBCS says it is
+ * double-byte, else a blank and the code's low byte; two blanks for the other
+ * slots. A cell whose byte is zero ends the string there.
+ * Returns 1, or 0 writing nothing when f or c is null. */
+int dump_candidates(OCR_FILE *f, const char_node *c, bool lf);
+
+/* has_fid4vex5() - 1 when any line of line_list of any subblock of any block of
+ * the page has a nonzero fid4vex5 (line_list2 is not looked at); 0 otherwise and
+ * for a null page. */
+int has_fid4vex5(const block_node *page);
+
+} // namespace ocrk::detail
+
+#endif

@@ -1,0 +1,629 @@
+// Diagnostic dumps through the public interface: the block-list dump of a page
+// built from the rendered business card, compared byte for byte with the golden
+// files of tests/data/results/ (OCRK_UPDATE_GOLDEN=1 rewrites them), the dump's
+// appending, the plain-text result with its name rules, folder, cap and refusal
+// to follow a planted link, the error word, the timer and the page trace.
+//
+// The pages are built in BIG5 (the display and the index code set both BIG5), so
+// that a candidate's bytes in the dump are its BIG5 code.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "ocrkernel/codecvt.h"
+#include "ocrkernel/layout.h"
+#include "ocrkernel/records.h"
+#include "ocrkernel/results.h"
+#include "pool_fixture.h"
+#include "sample_pages.h"
+#include "support/temp_files.h"
+#include "tree_fixture.h"
+
+using ocrk_test::free_page;
+using ocrk_test::PoolFixture;
+
+namespace {
+
+// ---- files ----------------------------------------------------------------------
+
+std::string read_file(const std::string &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string &p, const std::string &bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string golden_path(const std::string &name) {
+    return sample_pages::source_dir() + "/tests/data/results/" + name;
+}
+
+// Compares with a golden file, or rewrites it when OCRK_UPDATE_GOLDEN is set.
+void expect_golden(const std::string &name, const std::string &actual) {
+    const std::string p = golden_path(name);
+    if (const char *update = std::getenv("OCRK_UPDATE_GOLDEN"); update && *update) {
+        write_file(p, actual);
+        return;
+    }
+    ASSERT_TRUE(std::filesystem::exists(p)) << p;
+    const std::string expected = read_file(p);
+    EXPECT_EQ(actual.size(), expected.size()) << name;
+    EXPECT_TRUE(actual == expected) << name << " differs; the dump was:\n" << actual;
+}
+
+// ---- BIG5 text of the sample pages --------------------------------------------------
+
+// The BIG5 bytes of a Unicode character, empty when it has none.
+std::string big5_of(uint32_t cp) {
+    iconv_t cd = iconv_open("BIG5", "UTF-32LE");
+    if (cd == (iconv_t)-1) return "";
+    unsigned char in[4] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8),
+                           static_cast<unsigned char>(cp >> 16), static_cast<unsigned char>(cp >> 24)};
+    char out[8];
+    char *ip = reinterpret_cast<char *>(in), *op = out;
+    size_t il = 4, ol = sizeof out;
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    return r == (size_t)-1 ? "" : std::string(out, op);
+}
+
+uint16_t code_of(const std::string &big5) {
+    return big5.size() == 2 ? uint16_t(uint8_t(big5[0]) << 8 | uint8_t(big5[1])) : uint8_t(big5[0]);
+}
+
+// ---- pages --------------------------------------------------------------------------
+
+// The identifiers a line of the test page carries.
+struct LineIds {
+    uint32_t field_type;  // for the word and the characters' tags
+    uint32_t serial;      // low byte of the word; with no_word the word stays 0
+    bool no_word;
+    int32_t fid, fid4dbs, score;
+    bool by_fid;  // attribute 21
+};
+
+ocr_rect shifted(const sample_pages::Box &b, int dx, int dy) {
+    return {b.left + dx, b.top + dy, b.right + dx, b.bottom + dy};
+}
+
+// One line of a sample page as characters: a space is a blank, an ASCII
+// character a single-byte candidate widened by its look-alikes, any other
+// character its BIG5 index with a neighbour and "?" behind it.
+line_node *line_from(const sample_pages::Line &src, const LineIds &ids, bool with_ids) {
+    line_node *l = line_alloc();
+    l->direction = OCRK_DIR_HORIZONTAL;
+    char_node **tail = &l->char_list;
+    int j = 0;
+    for (const sample_pages::Char &sc : src.chars) {
+        char_node *c = char_alloc();
+        const sample_pages::Box &box = sc.has_ink ? sc.ink : sc.cell;
+        c->ori_coord = shifted(box, 0, 0);
+        c->coord = shifted(box, 5, 6);
+        if (sc.code == 0x20) {
+            OCR_RecordSpaceInformation(c);
+            c->char_type = OCRK_CHAR_BLANK;
+        } else if (sc.code < 0x80) {
+            c->cand_code[0] = -int32_t(sc.code);
+            c->cand_dist[0] = 50;
+            c->cand_count = 1;
+            OCR_AppendOCRONresult(c);
+        } else {
+            const std::string b = big5_of(sc.code);
+            EXPECT_EQ(b.size(), 2u) << std::hex << sc.code;
+            const int32_t index = BIG5_to_index(code_of(b));
+            c->cand_code[0] = index;
+            c->cand_code[1] = index + 1;
+            c->cand_code[2] = -63;
+            c->cand_dist[0] = 120;
+            c->cand_dist[1] = 180;
+            c->cand_dist[2] = 400;
+            c->cand_count = 3;
+            c->char_type = OCRK_CHAR_DOUBLE;
+        }
+        c->eng_idx = static_cast<int8_t>(j % 7 - 3);
+        c->confirm_idx = static_cast<int8_t>(j * 13 % 50);
+        c->fid_tag = with_ids ? static_cast<int16_t>(OCR_GetTag4VEX5(ids.field_type)) : 0;
+        *tail = c;
+        tail = &c->next;
+        ++j;
+    }
+    l->fid = ids.fid;
+    l->fid4dbs = ids.fid4dbs;
+    l->score = ids.score;
+    l->fid4vex5 = with_ids && !ids.no_word ? OCR_GetFid4VEX5(ids.field_type) | ids.serial : 0;
+    set_attribute(21, l->attr, ids.by_fid ? 1 : 0);
+    UpdateLineInformation(l);
+    return l;
+}
+
+char_node *nth(line_node *l, int n) {
+    char_node *c = l->char_list;
+    while (n-- > 0) c = c->next;
+    return c;
+}
+
+subblock_node *subblock_of(std::vector<line_node *> lines) {
+    subblock_node *s = subblock_alloc();
+    s->direction = OCRK_DIR_HORIZONTAL;
+    line_node **tail = &s->line_list;
+    for (line_node *l : lines) {
+        *tail = l;
+        tail = &l->next;
+    }
+    UpdataSubblockInformation(s);
+    return s;
+}
+
+block_node *block_of(std::vector<subblock_node *> subs) {
+    block_node *b = block_alloc();
+    ocr_rect ori = {32767, 32767, -32767, -32767}, box = ori;
+    subblock_node **tail = &b->subblock_list;
+    for (subblock_node *s : subs) {
+        find_rectangle_boundary(&ori, &s->ori_coord);
+        find_rectangle_boundary(&box, &s->coord);
+        *tail = s;
+        tail = &s->next;
+    }
+    b->ori_coord = ori;
+    b->coord = box;
+    return b;
+}
+
+const sample_pages::Page &sample(const char *name) {
+    static std::vector<std::pair<std::string, sample_pages::Page>> pages;
+    for (auto &p : pages)
+        if (p.first == name) return p.second;
+    sample_pages::Page page;
+    std::string err;
+    EXPECT_TRUE(sample_pages::load(sample_pages::samples_dir(), name, page, &err)) << err;
+    pages.emplace_back(name, page);
+    return pages.back().second;
+}
+
+// The rendered card as two blocks: the name and title in one subblock, the
+// company and its address, phone and mail lines in two more. One line carries no
+// field word, the others words of several classes with serial numbers; attribute
+// 21 is set on some. A second line list hangs from the last subblock, which the
+// dump must leave out.
+block_node *card_page(bool with_ids) {
+    const sample_pages::Page &card = sample("card_tc");
+    EXPECT_EQ(card.lines.size(), 8u);
+    const LineIds ids[8] = {
+        {0, 1, false, 1, 11, 40, true},     // name
+        {0, 0, true, 0, 0, 12, false},      // romanized name: no word
+        {21, 3, false, 3, 13, 77, false},   // title
+        {28, 4, false, 4, 14, 95, true},    // company
+        {28, 5, false, 4, 14, -5, false},   // company, romanized
+        {31, 6, false, 6, 16, 40, true},    // address
+        {45, 7, false, 7, 17, 100, false},  // phone
+        {22, 255, false, 8, 18, 0, true},   // mail
+    };
+    std::vector<line_node *> lines;
+    for (int i = 0; i < 8; ++i) lines.push_back(line_from(card.lines[i], ids[i], with_ids));
+    nth(lines[3], 0)->cand_count = 0;             // no candidates: ten blank cells
+    nth(lines[5], 1)->cand_code[2] = 13081;       // an unassigned Hong Kong class: code 0 ends the cells
+    nth(lines[6], 2)->fid_tag = int16_t(0x8001);  // a negative tag
+    nth(lines[4], 1)->cand_count = 12;            // a count past the slots: ten cells
+    subblock_node *last = subblock_of({lines[5], lines[6], lines[7]});
+    last->line_list2 = duplicate_line(lines[7]);
+    block_node *first = block_of({subblock_of({lines[0], lines[1], lines[2]})});
+    first->next = block_of({subblock_of({lines[3], lines[4]}), last});
+    return first;
+}
+
+// The first two lines of the English page, with identifiers but no field word
+// anywhere, after an empty block and beside an empty subblock and an empty line.
+block_node *plain_page() {
+    const sample_pages::Page &en = sample("page_en");
+    const LineIds ids = {14, 9, true, 3, 7, 50, true};
+    line_node *a = line_from(en.lines[0], ids, false);
+    line_node *b = line_from(en.lines[1], {14, 9, true, 5, 0, 60, false}, false);
+    for (char_node *c = a->char_list; c; c = c->next) c->fid_tag = 0x0101;
+    line_node *empty = line_alloc();
+    empty->fid = 9;
+    block_node *lead = block_of({});
+    lead->next = block_of({subblock_of({a, empty, b}), subblock_of({})});
+    return lead;
+}
+
+
+// The BIG5 text of the first lines of the card, as the result file holds it.
+std::string card_line_text(int i) {
+    std::string t;
+    for (const sample_pages::Char &c : sample("card_tc").lines[i].chars)
+        t += c.code < 0x80 ? std::string(1, char(c.code)) : big5_of(c.code);
+    return t;
+}
+
+// Every test starts with closed pools and BIG5 on both sides, and gets a fresh
+// folder of its own; no file may stay open.
+struct Dumps : PoolFixture {
+    std::string dir;
+    int fds_before = 0;
+    void SetUp() override {
+        PoolFixture::SetUp();
+        SetCodeParameter(CODE_BIG5, CODE_BIG5);
+        std::string base = ::testing::TempDir();
+        if (base.empty() || base.back() != '/') base += '/';
+        std::string tmpl = base + "ocrk_dumps_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        fds_before = ocrk_test::open_descriptors();
+    }
+    void TearDown() override {
+        SetCodeParameter(CODE_BIG5, CODE_BIG5);
+        EXPECT_EQ(ocrk_test::open_descriptors(), fds_before) << "a file was left open";
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        PoolFixture::TearDown();
+    }
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+    std::string dump(const block_node *page, const std::string &name) {
+        EXPECT_EQ(DumpBlockListInformationToFile(page, path(name).c_str()), 1);
+        return read_file(path(name));
+    }
+};
+
+// ---- the block-list dump ------------------------------------------------------------
+
+TEST_F(Dumps, TheCardMatchesItsGoldenFile) {
+    block_node *page = card_page(true);
+    const std::string text = dump(page, "card.txt");
+    expect_golden("dump_card.txt", text);
+    // what the golden file must show, independently of it
+    EXPECT_EQ(text.rfind("\n\n   Block ori_coord: ", 0), 0u);
+    EXPECT_NE(text.find(" Fid: 0   Fid4DBS: 0   Fid4VEX5: 0x00000000  { SN:  0  Score: 12  by Fid_all } "),
+              std::string::npos)
+        << "the line without a word still shows its identifiers";
+    EXPECT_NE(text.find("Fid4VEX5: 0x06030206  { SN:  6  Score:140  by Fid } "), std::string::npos);
+    EXPECT_NE(text.find("Fid4VEX5: 0x0d0000ff  { SN:255  Score:100  by Fid } "), std::string::npos);
+    EXPECT_NE(text.find("   FidTag: 0xffff8001 "), std::string::npos);
+    EXPECT_NE(text.find("\n    Char ori_coord: "), std::string::npos);
+    EXPECT_EQ(text.back(), ' ') << "no final line feed";
+    // line_list2 is not dumped: the card has 8 lines, 3 subblocks, 2 blocks
+    auto count = [&](const std::string &what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("    Line ori_coord"), 8);
+    EXPECT_EQ(count("    Sblk ori_coord"), 3);
+    EXPECT_EQ(count("   Block ori_coord"), 2);
+    EXPECT_EQ(count("    Char ori_coord"), 185);
+    free_page(page);
+}
+
+TEST_F(Dumps, APageWithoutFieldWordsMatchesItsGoldenFileAndShowsNoIdentifiers) {
+    block_node *page = plain_page();
+    const std::string text = dump(page, "plain.txt");
+    expect_golden("dump_plain.txt", text);
+    for (const char *absent : {"Fid", "SN", "Score", "FidTag"})
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    free_page(page);
+}
+
+TEST_F(Dumps, TwoDumpsIntoOneFileFollowEachOther) {
+    block_node *card = card_page(true), *plain = plain_page();
+    write_file(path("both.txt"), "already here");
+    EXPECT_EQ(DumpBlockListInformationToFile(card, path("both.txt").c_str()), 1);
+    EXPECT_EQ(DumpBlockListInformationToFile(plain, path("both.txt").c_str()), 1);
+    const std::string both = read_file(path("both.txt"));
+    const std::string first = dump(card, "card.txt"), second = dump(plain, "plain.txt");
+    EXPECT_TRUE(both == "already here" + first + second);
+    free_page(card);
+    free_page(plain);
+}
+
+TEST_F(Dumps, TellingEntriesByteForByte) {
+    block_node *b = block_alloc();
+    b->ori_coord = {1, 2, 300, 40};
+    b->coord = {5, 6, 304, 44};
+    subblock_node *s = b->subblock_list = subblock_alloc();
+    s->ori_coord = {-1, -22, 3333, 44444};
+    line_node *l = s->line_list = line_alloc();
+    l->fid4vex5 = 0x06030205;
+    l->score = 40;
+    l->fid = -2;
+    l->fid4dbs = 12345;
+    ASSERT_EQ(set_attribute(21, l->attr, 1), 1);
+    char_node *c = l->char_list = char_alloc();
+    c->cand_count = 2;
+    c->cand_code[0] = -65;
+    c->cand_code[1] = BIG5_to_index(0xB0A1);
+    c->eng_idx = -7;
+    c->confirm_idx = 127;
+    c->fid_tag = 0x0604;
+    const std::string expected = std::string("\n\n   Block ori_coord: (   1,    2) ( 300,   40)     coord: (   5,    6) ( 304,   44) ") +
+        "\n\n    Sblk ori_coord: (  -1,  -22) (3333, 44444)     coord: (   0,    0) (   0,    0) " +
+        "\n\n    Line ori_coord: (   0,    0) (   0,    0)     coord: (   0,    0) (   0,    0) " +
+        " Fid: -2   Fid4DBS: 12345   Fid4VEX5: 0x06030205 " + " { SN:  5  Score:140  by Fid } " +
+        "\n    Char ori_coord: (   0,    0) (   0,    0)     coord: (   0,    0) (   0,    0) " +
+        " A\xB0\xA1" + std::string(16, ' ') + " EngIDX: -7   ConfirmIdx:127 " + "   FidTag: 0x0604 ";
+    EXPECT_EQ(dump(b, "one.txt"), expected);
+    // attribute 21 off: the score as it is and the other note
+    set_attribute(21, l->attr, 0);
+    const std::string off = dump(b, "off.txt");
+    EXPECT_NE(off.find(" { SN:  5  Score: 40  by Fid_all } "), std::string::npos);
+    block_free(b);
+}
+
+TEST_F(Dumps, CellsAndTextAreInTheDisplayCodeSet) {
+    // the recognizer works in GB, the application reads BIG5: 国 shows as 國
+    SetCodeParameter(CODE_BIG5, CODE_GB);
+    line_node *l = line_alloc();
+    char_node *c = l->char_list = char_alloc();
+    c->cand_count = 2;
+    c->cand_code[0] = GB_to_index(0xB9FA);
+    c->cand_code[1] = -65;
+    block_node *b = block_of({subblock_of({l})});
+    const std::string text = dump(b, "gb.txt");
+    EXPECT_NE(text.find("\xB0\xEA A" + std::string(16, ' ') + " EngIDX:"), std::string::npos);
+    block_free(b);
+}
+
+TEST_F(Dumps, RefusedWithoutPageNameOrFile) {
+    block_node *page = plain_page();
+    EXPECT_EQ(DumpBlockListInformationToFile(nullptr, path("x.txt").c_str()), 0);
+    EXPECT_EQ(DumpBlockListInformationToFile(page, nullptr), 0);
+    EXPECT_EQ(DumpBlockListInformationToFile(page, dir.c_str()), 0) << "a folder cannot be opened";
+    EXPECT_EQ(DumpBlockListInformationToFile(page, path("no/such/folder.txt").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(path("x.txt")));
+    free_page(page);
+}
+
+// ---- the plain-text result ------------------------------------------------------------
+
+// Runs WriteRecogntionResult with the result folder taken from the environment
+// variable, set to dir, and answers what the folder then holds.
+struct Results : Dumps {
+    std::vector<std::pair<std::string, std::string>> saved;
+    void SetUp() override {
+        Dumps::SetUp();
+        for (const char *name : {OCRK_RESULT_DIR_ENV, "XDG_CACHE_HOME", "HOME"}) {
+            const char *v = std::getenv(name);
+            saved.emplace_back(name, v ? v : std::string(1, '\0'));
+        }
+        setenv(OCRK_RESULT_DIR_ENV, dir.c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto &[name, value] : saved) {
+            if (value == std::string(1, '\0'))
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        Dumps::TearDown();
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> v;
+        for (const auto &e : std::filesystem::directory_iterator(dir)) v.push_back(e.path().filename());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+line_node *line_of_bytes(const std::string &text, int no_break) {
+    line_node *l = line_alloc();
+    OCR_AppendStringToLineStructure(text.c_str(), 0, l);
+    l->no_break = no_break;
+    return l;
+}
+
+TEST_F(Results, TheCardLineByLine) {
+    block_node *page = card_page(true);
+    // lines 0 and 5 run on into the next
+    page->subblock_list->line_list->no_break = 1;
+    page->next->subblock_list->next->line_list->no_break = 7;
+    EXPECT_EQ(WriteRecogntionResult("d:\\scans\\card01.jpg", page), 1);
+    std::string expected;
+    for (int i = 0; i < 8; ++i) expected += card_line_text(i) + (i == 0 || i == 5 ? "" : "\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"card01.txt"}));
+    EXPECT_TRUE(read_file(path("card01.txt")) == expected) << read_file(path("card01.txt"));
+    // written again: the file is replaced, not appended to
+    EXPECT_EQ(WriteRecogntionResult("d:\\scans\\card01.jpg", page), 1);
+    EXPECT_TRUE(read_file(path("card01.txt")) == expected);
+    free_page(page);
+}
+
+TEST_F(Results, FourCharactersOnTwoLinesThatRunOn) {
+    block_node *b = block_of({subblock_of({line_of_bytes("AB", 1), line_of_bytes("CD", 0)})});
+    EXPECT_EQ(WriteRecogntionResult("d:\\scans\\abcd.tif", b), 1);
+    EXPECT_EQ(read_file(path("abcd.txt")), "ABCD\n");
+    block_free(b);
+}
+
+TEST_F(Results, TheBaseNameMayNameNoOtherFolder) {
+    block_node *b = block_of({subblock_of({line_of_bytes("X", 0)})});
+    const std::string folder259 = "d:\\" + std::string(259 - 3 - 1 - 8, 'f') + "\\";
+    const struct {
+        const char *why;
+        std::string image;
+        int result;
+        const char *file;  // what the folder holds afterwards, or null
+    } cases[] = {
+        {"the usual name", "d:\\scans\\card01.jpg", 1, "card01.txt"},
+        {"a dot in the base name", "d:\\scans\\card.v2.jpg", 1, "card.v2.txt"},
+        {"dots in the folder names", "d:\\a.b\\c.d\\card.jpg", 1, "card.txt"},
+        {"a base that merely starts with two dots", "d:\\x\\..card.jpg", 1, "..card.txt"},
+        {"a name of 259 bytes", folder259 + "card.jpg", 1, "card.txt"},
+        {"no backslash", "card01.jpg", 0, nullptr},
+        {"a POSIX path has no backslash", "/home/u/card01.jpg", 0, nullptr},
+        {"no dot", "d:\\scans\\card01", 0, nullptr},
+        {"the only dot is in a folder name", "d:\\scans.v2\\card01", 0, nullptr},
+        {"an empty base name", "d:\\scans\\.jpg", 0, nullptr},
+        {"the base name .", "d:\\scans\\..jpg", 0, nullptr},
+        {"the base name ..", "d:\\scans\\...jpg", 0, nullptr},
+        {"a separator in the base name", "d:\\scans\\sub/card.jpg", 0, nullptr},
+        {"a way out of the folder", "d:\\scans\\../../etc/card.jpg", 0, nullptr},
+        {"a name of 260 bytes, whose first 259 would do", folder259 + "card.jpgx", 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        std::error_code ec;
+        for (const auto &f : files()) std::filesystem::remove(path(f), ec);
+        EXPECT_EQ(WriteRecogntionResult(c.image.c_str(), b), c.result);
+        if (c.file) {
+            EXPECT_EQ(files(), (std::vector<std::string>{c.file}));
+        } else {
+            EXPECT_TRUE(files().empty());
+        }
+    }
+    EXPECT_EQ(WriteRecogntionResult(nullptr, b), 0);
+    block_free(b);
+}
+
+TEST_F(Results, NamesAreNeverCut) {
+    block_node *b = block_of({subblock_of({line_of_bytes("X", 0)})});
+    // the result name is dir + "/" + base + ".txt": at most 259 bytes
+    const size_t room = 259 - dir.size() - 1 - 4;
+    ASSERT_GT(room, 10u);
+    ASSERT_LT(room, 240u) << "the folder is too short for this test";
+    const std::string fits(room, 'n'), too_long(room + 1, 'n');
+    EXPECT_EQ(WriteRecogntionResult(("d:\\" + too_long + ".jpg").c_str(), b), 0);
+    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(WriteRecogntionResult(("d:\\" + fits + ".jpg").c_str(), b), 1);
+    EXPECT_EQ(files(), (std::vector<std::string>{fits + ".txt"}));
+    // the folder with its "/" already there
+    setenv(OCRK_RESULT_DIR_ENV, (dir + "/").c_str(), 1);
+    std::filesystem::remove(path(fits + ".txt"));
+    EXPECT_EQ(WriteRecogntionResult(("d:\\" + fits + ".jpg").c_str(), b), 1);
+    EXPECT_EQ(files(), (std::vector<std::string>{fits + ".txt"}));
+    block_free(b);
+}
+
+TEST_F(Results, APlantedLinkIsNotFollowed) {
+    block_node *b = block_of({subblock_of({line_of_bytes("X", 0)})});
+    const std::string outside = path("outside.txt");
+    write_file(outside, "keep");
+    ASSERT_EQ(symlink(outside.c_str(), path("card01.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo(path("fifo.txt").c_str(), 0600), 0);
+    EXPECT_EQ(WriteRecogntionResult("d:\\scans\\card01.jpg", b), 1) << "a failed open is not reported";
+    EXPECT_EQ(WriteRecogntionResult("d:\\scans\\fifo.jpg", b), 1);
+    EXPECT_EQ(read_file(outside), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(path("card01.txt")));
+    block_free(b);
+}
+
+TEST_F(Results, TheFolderSetting) {
+    block_node *b = block_of({subblock_of({line_of_bytes("X", 0)})});
+    unsetenv(OCRK_RESULT_DIR_ENV);
+    // the cache folder of the user, when it is absolute
+    const std::string cache = path("cache"), home = path("home");
+    std::filesystem::create_directories(cache + "/ocrdbg");
+    std::filesystem::create_directories(home + "/.cache/ocrdbg");
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(WriteRecogntionResult("d:\\s\\one.jpg", b), 1);
+    EXPECT_EQ(read_file(cache + "/ocrdbg/one.txt"), "X\n");
+    // a relative cache folder does not count: the one under HOME is taken
+    setenv("XDG_CACHE_HOME", "relative", 1);
+    EXPECT_EQ(WriteRecogntionResult("d:\\s\\two.jpg", b), 1);
+    EXPECT_EQ(read_file(home + "/.cache/ocrdbg/two.txt"), "X\n");
+    // the folder is never made: without it nothing is written, and that is no failure
+    std::filesystem::remove_all(home + "/.cache");
+    EXPECT_EQ(WriteRecogntionResult("d:\\s\\three.jpg", b), 1);
+    EXPECT_FALSE(std::filesystem::exists(home + "/.cache"));
+    // no folder at all
+    unsetenv("XDG_CACHE_HOME");
+    unsetenv("HOME");
+    EXPECT_EQ(WriteRecogntionResult("d:\\s\\four.jpg", b), 1);
+    // an empty variable counts as unset
+    setenv(OCRK_RESULT_DIR_ENV, "", 1);
+    setenv("HOME", home.c_str(), 1);
+    std::filesystem::create_directories(home + "/.cache/ocrdbg");
+    EXPECT_EQ(WriteRecogntionResult("d:\\s\\five.jpg", b), 1);
+    EXPECT_TRUE(std::filesystem::exists(home + "/.cache/ocrdbg/five.txt"));
+    block_free(b);
+}
+
+TEST_F(Results, TheTextStopsAt8191BytesWithoutSplittingACharacter) {
+    const struct {
+        const char *why;
+        std::string text;
+        int no_break;
+        std::string expected;
+    } cases[] = {
+        {"longer than the cap", std::string(9000, 'A'), 0, std::string(8191, 'A')},
+        {"a line feed that does not fit", std::string(8191, 'A'), 0, std::string(8191, 'A')},
+        {"the line feed as the last byte", std::string(8190, 'A'), 0, std::string(8190, 'A') + "\n"},
+        {"a double-byte character is not split", std::string(8190, 'A') + "\xA4\xA4", 1,
+         std::string(8190, 'A')},
+        {"a double-byte character as the last two bytes", std::string(8189, 'A') + "\xA4\xA4", 1,
+         std::string(8189, 'A') + "\xA4\xA4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        block_node *b = block_of({subblock_of({line_of_bytes(c.text, c.no_break), line_of_bytes("B", 0)})});
+        EXPECT_EQ(WriteRecogntionResult("d:\\s\\cap.jpg", b), 1);
+        const std::string got = read_file(path("cap.txt"));
+        EXPECT_EQ(got.size(), c.expected.size());
+        EXPECT_TRUE(got == c.expected);
+        block_free(b);
+    }
+}
+
+TEST_F(Results, TheTextIsInTheDisplayCodeSet) {
+    SetCodeParameter(CODE_BIG5, CODE_GB);
+    line_node *l = line_alloc();
+    OCR_AppendStringToLineStructure("\xB0\xEA" "A", 0, l);  // 國 read as BIG5, kept as GB's 国
+    EXPECT_EQ(l->char_list->cand_code[0], GB_to_index(0xB9FA));
+    block_node *b = block_of({subblock_of({l})});
+    EXPECT_EQ(WriteRecogntionResult("d:\\s\\gb.jpg", b), 1);
+    EXPECT_EQ(read_file(path("gb.txt")), "\xB0\xEA" "A\n");
+    block_free(b);
+}
+
+TEST_F(Results, ACharacterWithoutACodeLeavesNoZeroByte) {
+    // under the English index set a double-byte index has no code (0): it adds
+    // nothing, and the text behind it is still written
+    SetCodeParameter(CODE_ENGLISH, CODE_ENGLISH);
+    line_node *l = line_of_bytes("AB", 0);
+    l->char_list->next->cand_code[0] = 100;
+    block_node *b = block_of({subblock_of({l, line_of_bytes("CD", 0)})});
+    EXPECT_EQ(WriteRecogntionResult("d:\\s\\zero.jpg", b), 1);
+    EXPECT_EQ(read_file(path("zero.txt")), "A\nCD\n");
+    block_free(b);
+    EXPECT_EQ(WriteRecogntionResult("d:\\s\\empty.jpg", nullptr), 1);
+    EXPECT_EQ(read_file(path("empty.txt")), "");
+}
+
+// ---- the error word, the timer, the trace -----------------------------------------------
+
+TEST(ErrorWord, KeepsTheLow16Bits) {
+    EXPECT_EQ(get_OCR_error(), 0) << "0 at load";
+    const struct {
+        int32_t set;
+        int16_t stored;
+    } cases[] = {{70000, 4464}, {-1, -1}, {0x18000, -32768}, {0x7FFF, 32767}, {0, 0}, {-70000, -4464}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(set_OCR_error(c.set), c.stored) << c.set;
+        EXPECT_EQ(get_OCR_error(), c.stored) << c.set;
+    }
+}
+
+TEST_F(Dumps, TimerAndTraceChangeAndPrintNothing) {
+    EXPECT_EQ(OCR_Timer(), 1);
+    ocrk_test::PageBuilder builder;
+    block_node *page = builder.page();
+    const std::string before = ocrk_test::snapshot(ocrk_test::walk(page));
+    EXPECT_EQ(TracePageInformation(page), 1);
+    EXPECT_EQ(TracePageInformation(nullptr), 1);
+    EXPECT_EQ(ocrk_test::snapshot(ocrk_test::walk(page)), before);
+    EXPECT_EQ(console(), "");
+    free_page(page);
+}
+
+}  // namespace
