@@ -216,10 +216,7 @@ void print_text(const Args &a, const page_image::Source &src, const PageReport &
                 "%ld components taken; %s\n",
                 pc.blocks, pc.subblocks, pc.lines, pc.words, pc.chars, pc.cpnts,
                 pc.all_returned ? "every one came back" : pc.problem.c_str());
-    if (r.dumped)
-        std::printf("  dump: %s\n", a.dump.c_str());
-    else if (!a.dump.empty())
-        std::printf("  dump: skipped, %s\n", r.dump_note.c_str());
+    if (r.dumped) std::printf("  dump: %s\n", a.dump.c_str());
     if (!p.overlay.empty()) std::printf("  overlay: %s\n", p.overlay.c_str());
 }
 
@@ -257,9 +254,7 @@ void print_json_page(const Args &a, const PageReport &p, bool first) {
                 "\"words\": %ld, \"characters\": %ld, \"components\": %ld, \"all_returned\": %s},\n",
                 pc.blocks, pc.subblocks, pc.lines, pc.words, pc.chars, pc.cpnts,
                 pc.all_returned ? "true" : "false");
-    std::printf("     \"dump\": %s, \"dump_note\": %s, \"overlay\": %s}",
-                r.dumped ? json_string(a.dump).c_str() : "null",
-                r.dump_note.empty() ? "null" : json_string(r.dump_note).c_str(),
+    std::printf("     \"dump\": %s, \"overlay\": %s}", r.dumped ? json_string(a.dump).c_str() : "null",
                 p.overlay.empty() ? "null" : json_string(p.overlay).c_str());
 }
 
@@ -291,7 +286,6 @@ int main(int argc, char **argv) {
     opt.codeset = a.codeset;
     opt.min_pixels = a.min_pixels;
     opt.keep_boxes = !a.overlay.empty();
-#if OCRPAGE_HAVE_DUMP
     if (!a.dump.empty()) {
         std::FILE *f = std::fopen(a.dump.c_str(), "w");
         if (!f) {
@@ -302,9 +296,6 @@ int main(int argc, char **argv) {
         std::fclose(f);
         opt.dump_path = a.dump;
     }
-#else
-    opt.dump_path = a.dump;
-#endif
 
     if (a.json)
         std::printf("{\"file\": %s, \"format\": %s, \"codeset\": \"%s\", \"page_count\": %d,\n"

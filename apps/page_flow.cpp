@@ -647,18 +647,12 @@ Status run(const Page &page, const Options &options, Result &result, std::string
     timer.lap("blanks");
 
     // ---- dump ----
-    if (options.dump_path.empty()) {
-        result.dump_note = "no dump asked for";
-    } else {
-#if OCRPAGE_HAVE_DUMP
+    if (!options.dump_path.empty()) {
         if (DumpBlockListInformationToFile(run.page, options.dump_path.c_str()) != 1) {
-            error = "cannot open the dump file " + options.dump_path;
+            error = "cannot write the dump file " + options.dump_path;
             return dump_failed;
         }
         result.dumped = true;
-#else
-        result.dump_note = "this build of the library has no block-list dump";
-#endif
     }
     timer.lap("dump");
 

@@ -71,7 +71,6 @@ struct Result {
     std::vector<Step> steps;
     PoolCheck pools;
     bool dumped = false;
-    std::string dump_note;  // why there is no dump, when there is none
     // with Options::keep_boxes
     std::vector<Box> block_boxes, subblock_boxes, line_boxes, char_boxes, cpnt_boxes;
 };
