@@ -154,6 +154,8 @@ const Sample samples[] = {
     {"page_ko", "ksc", true},   {"page_en", "english", false}, {"a4_mixed", "big5", false},
 };
 
+void PrintTo(const Sample &s, std::ostream *os) { *os << s.name; }
+
 class SamplePage : public ::testing::TestWithParam<Sample> {};
 
 TEST_P(SamplePage, FiguresDumpAndOverlayAgreeWithTheRenderer) {
