@@ -16,6 +16,11 @@ for b in build/bench/*_bench; do
   name=$(basename "$b")
   echo "running $name" >&2
   printf '#\t%s\n' "$name" >>"$rows"
-  OCRK_BENCH_TABLE="$rows" "$b" "$@" >"build/bench/$name.txt"
+  if ! OCRK_BENCH_TABLE="$rows" "$b" "$@" >"build/bench/$name.txt" 2>&1; then
+    tail -n 20 "build/bench/$name.txt" >&2
+    echo "bench.sh: $name failed (its output: build/bench/$name.txt)" >&2
+    exit 1
+  fi
 done
+echo >&2
 python3 tools/bench_table.py "$rows"
