@@ -406,8 +406,12 @@ bool cut_line(const bank_image &img, line_node *line, const std::vector<word_nod
         }
     if (cpnts.empty()) return true;
 
+    // The profile gives a cut only between two runs of ink that both end inside
+    // the region: the region reaches two blank columns past the line's last ink
+    // (as far as the row goes), so that the last character is cut off too.
     std::vector<int> cuts;
     ocr_rect region = line_box;
+    region.right = std::min(region.right + 2, 8 * img.bytes_per_row - 1);
     profile_cuts pc{};
     if (binimg_profile(&img, &region, OCRK_DIR_VERTICAL, 1, &pc, options.cut_threshold) == 1)
         for (int i = 0; i < pc.count; ++i) cuts.push_back(pc.pos[i]);

@@ -1,6 +1,7 @@
 // ocrpage_test.cpp - the page tool end to end. Each sample page goes through the
 // built tool; the figures of its JSON summary are checked against the renderer's
-// ground truth (the lines exactly, the characters within a tenth, the character
+// ground truth (the lines exactly, the characters within a tenth and 93 in a
+// hundred of them found one by one in the dump, the character
 // size against the font's pixel size), the block-list dump is read back (its
 // block, subblock, line and character entries agree with the summary, and every
 // line of the page has one dumped line box round it), and the overlay must be a
@@ -102,7 +103,7 @@ Summary summary_of(const std::string &json, size_t at) {
 // The entries of a block-list dump: how many of each label, and the line boxes.
 struct Dump {
     std::map<std::string, int> count;
-    std::vector<sample_pages::Box> lines;
+    std::vector<sample_pages::Box> lines, chars;
 };
 
 Dump read_dump(const std::string &path) {
@@ -118,6 +119,7 @@ Dump read_dump(const std::string &path) {
             continue;
         ++d.count[label];
         if (std::string(label) == "Line") d.lines.push_back(b);
+        if (std::string(label) == "Char") d.chars.push_back(b);
     }
     return d;
 }
@@ -203,6 +205,21 @@ TEST_P(SamplePage, FiguresDumpAndOverlayAgreeWithTheRenderer) {
         for (const sample_pages::Box &b : d.lines) holders += b.contains(ink_box);
         EXPECT_EQ(holders, 1) << "line " << i << " of " << s.name;
     }
+
+    // most drawn characters are found one by one: a dumped character box holds
+    // the drawn ink and is not much wider (two characters taken as one, or one cut
+    // in two, miss)
+    int found = 0;
+    for (const sample_pages::Line &l : page.lines)
+        for (const sample_pages::Char &c : l.chars) {
+            if (!c.has_ink) continue;
+            for (const sample_pages::Box &b : d.chars)
+                if (b.contains(c.ink) && b.width() * 4 <= c.ink.width() * 5 + 8) {
+                    ++found;
+                    break;
+                }
+        }
+    EXPECT_GE(found * 100, ink * 93) << found << " of " << ink << " characters found one by one";
 
     PIX *pic = pixRead(overlay.c_str());
     ASSERT_NE(pic, nullptr) << "the overlay is not a readable PNG";
