@@ -1,13 +1,13 @@
 // ocrpage_test.cpp - the page tool end to end. Each sample page goes through the
 // built tool; the figures of its JSON summary are checked against the renderer's
-// ground truth (the lines exactly, the characters within a tenth and 93 in a
-// hundred of them found one by one in the dump, the character
-// size against the font's pixel size), the block-list dump is read back (its
-// block, subblock, line and character entries agree with the summary, and every
-// line of the page has one dumped line box round it), and the overlay must be a
-// PNG of the page's size. Then the other image formats the tool reads, made here
-// from a sample with Leptonica (PNG, PGM, CCITT G4 TIFF, a two-page TIFF), and the
-// errors: each must give its exit code and a sentence that names the problem.
+// ground truth: the lines exactly, the characters within a tenth, 93 in a hundred
+// of them found one by one in the dump, the character size against the font's
+// pixel size. The block-list dump is read back (its block, subblock, line and
+// character entries agree with the summary, and every line of the page has one
+// dumped line box round it), and the overlay must be a PNG of the page's size.
+// Then the other image formats the tool reads, made here from a sample with
+// Leptonica (PNG, PGM, CCITT G4 TIFF, a two-page TIFF), and the errors: each must
+// give its exit code and a sentence that names the problem.
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 #include <sys/wait.h>
