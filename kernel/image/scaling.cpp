@@ -2,8 +2,9 @@
  *
  * Exported: ExtractAndScalingInterestedAreaForBinaryImage, FreeExtractedImageBuffer,
  * SmoothEdge.
- * Internal: scale_axis_for, to_int32, copy_region_rows, unpack_bits, pack_bits,
- * scale_ink_pixel, scale_blank_pixel, fill_corner_triangle.
+ * Internal: scale_axis_for, to_int32, copy_region_rows, pack_bits, scale_ink_pixel,
+ * scale_blank_pixel, fill_corner_triangle; unpack_bits is the image code's shared
+ * one (page_rows.cpp).
  *
  * Extraction copies the region's rows, widened to whole bytes, out of the bank,
  * unpacks them to one byte per pixel, enlarges them with SmoothEdge and packs the
@@ -29,6 +30,7 @@
 #include <cstring>
 
 #include "corral.h"
+#include "image/internal.h"
 #include "image/scaling_internal.h"
 
 namespace ocrk::detail {
@@ -272,27 +274,6 @@ void copy_region_rows(int handle, int64_t top, int64_t rows, int64_t first_byte,
         if (row)
             std::memcpy(packed + r * n + skip, row + first_byte + skip, static_cast<std::size_t>(n - skip));
     }
-}
-
-/* The eight pixels of each byte value, most significant bit first. */
-struct unpack_table {
-    uint8_t px[256][8];
-};
-constexpr unpack_table make_unpack_table()
-{
-    unpack_table t{};
-    for (int v = 0; v < 256; ++v)
-        for (int k = 0; k < 8; ++k)
-            t.px[v][k] = static_cast<uint8_t>((v >> (7 - k)) & 1);
-    return t;
-}
-constexpr unpack_table pixels_of_byte = make_unpack_table();
-
-/* count packed bytes into 8 * count pixel bytes. */
-void unpack_bits(const uint8_t *packed, std::size_t count, uint8_t *pixels)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        std::memcpy(pixels + 8 * i, pixels_of_byte.px[packed[i]], 8);
 }
 
 /* Eight pixel bytes of 0 or 1, the first into the most significant bit. */
