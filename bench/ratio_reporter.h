@@ -2,12 +2,19 @@
 // usual table, prints one line per pair of benchmarks (ours and its peer, run in
 // the same process) with both times and the ratio peer/ours, and a main that runs
 // every benchmark through it.
+//
+// Machine-readable too: when the environment variable OCRK_BENCH_TABLE names a
+// file, each pair is appended to it as one tab-separated row: what, ours' label,
+// ours' time in microseconds, the peer's label, its time, the ratio peer/ours,
+// and what one iteration handles ("pages": tools/bench_table.py then gives the
+// rate per second). tools/bench.sh collects them into one table.
 #ifndef OCRK_BENCH_RATIO_REPORTER_H
 #define OCRK_BENCH_RATIO_REPORTER_H
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,6 +29,7 @@ struct RatioPair {
     const char *ours_label;  // how the line names each side
     const char *peer_label;
     double bytes = 0;        // bytes one iteration of each side handles: MB/s are printed too
+    const char *per = "";    // what one iteration handles, for a rate per second ("pages")
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -41,10 +49,23 @@ public:
             if (p.bytes > 0)
                 std::printf("%-18s %s %10.1f MB/s  %s %10.1f MB/s\n", p.what, p.ours_label,
                             p.bytes / ours, p.peer_label, p.bytes / peer);
+            if (*p.per)
+                std::printf("%-20s %s %10.2f %s/s  %s %10.2f %s/s\n", p.what, p.ours_label,
+                            1e6 / ours, p.per, p.peer_label, 1e6 / peer, p.per);
+            append_row(p, ours, peer);
         }
     }
 
 private:
+    static void append_row(const RatioPair &p, double ours, double peer) {
+        const char *path = std::getenv("OCRK_BENCH_TABLE");
+        if (!path || !*path) return;
+        if (std::FILE *f = std::fopen(path, "a")) {
+            std::fprintf(f, "%s\t%s\t%.3f\t%s\t%.3f\t%.4f\t%s\n", p.what, p.ours_label, ours,
+                         p.peer_label, peer, peer / ours, p.per);
+            std::fclose(f);
+        }
+    }
     std::vector<RatioPair> pairs_;
     std::map<std::string, double> times_;
 };

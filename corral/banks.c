@@ -3,7 +3,9 @@
  *   mem_create_bank, mem_get_bank, mem_free_bank, mem_get_special_bank,
  *   mem_bank_info
  *
- * The special banks are handles 0 .. CORRAL_SPECIAL_BANKS - 1 and never move;
+ * No bank has handle 0, so that every handle a caller can hold is positive
+ * (image callers take a handle of 0 or less as no image). Special bank n has
+ * handle n + 1 and never moves;
  * ordinary banks take the lowest free slot of a growing table above them. An
  * ordinary bank is one zeroed heap allocation of size * count bytes (outside the
  * OCR_malloc count, which tracks the kernel's own blocks). */
@@ -19,10 +21,13 @@ struct corral_bank {
     int in_use;            /* ordinary banks: slot taken */
 };
 
+/* The first handle of an ordinary bank, after the special banks. */
+enum { first_ordinary = CORRAL_SPECIAL_BANKS + 1 };
+
 static struct {
-    struct corral_bank special[CORRAL_SPECIAL_BANKS]; /* handles 0 .. 15, never move */
+    struct corral_bank special[CORRAL_SPECIAL_BANKS]; /* handles 1 .. 16, never move */
     int special_ready;
-    struct corral_bank *slots;  /* ordinary banks; slot i has handle 16 + i */
+    struct corral_bank *slots;  /* ordinary banks; slot i has handle first_ordinary + i */
     int capacity;
     int live;                   /* ordinary banks not yet freed */
     long created;
@@ -33,7 +38,7 @@ static void ready_special(void)
     if (bank_state.special_ready)
         return;
     for (int i = 0; i < CORRAL_SPECIAL_BANKS; ++i)
-        bank_state.special[i].info.handle = i;
+        bank_state.special[i].info.handle = i + 1;
     bank_state.special_ready = 1;
 }
 
@@ -58,16 +63,16 @@ static int ensure_slots(int need)
 
 static int is_special(int handle)
 {
-    return handle >= 0 && handle < CORRAL_SPECIAL_BANKS;
+    return handle >= 1 && handle <= CORRAL_SPECIAL_BANKS;
 }
 
 static struct corral_bank *slot(int handle)
 {
     if (is_special(handle)) {
         ready_special();
-        return &bank_state.special[handle];
+        return &bank_state.special[handle - 1];
     }
-    int i = handle - CORRAL_SPECIAL_BANKS;
+    int i = handle - first_ordinary;
     if (i < 0 || i >= bank_state.capacity || !bank_state.slots[i].in_use)
         return NULL;
     return &bank_state.slots[i];
@@ -87,7 +92,7 @@ int mem_create_bank(const char *name, int size, int count)
     unsigned char *data = calloc((size_t)count, (size_t)size);
     if (!data)
         return -1;
-    int h = CORRAL_SPECIAL_BANKS + i;
+    int h = first_ordinary + i;
     struct corral_bank *b = &bank_state.slots[i];
     memset(&b->info, 0, sizeof b->info);
     if (name) {
@@ -147,9 +152,9 @@ int mem_free_bank(int handle)
 
 corral_bank *mem_get_special_bank(int n)
 {
-    if (!is_special(n))
+    if (n < 0 || n >= CORRAL_SPECIAL_BANKS)
         return NULL;
-    return slot(n);
+    return slot(n + 1);
 }
 
 bank_info *mem_bank_info(corral_bank *bank)

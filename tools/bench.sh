@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
-# Builds the optimised library with the benchmarks and runs every benchmark,
-# each against its peer in the same run; each prints its ratio.
+# Builds the optimised library with the benchmarks and runs every benchmark
+# program, each measuring ours against its peer in the same run, then prints one
+# table of every pair: what was measured, our time, the peer's time, the ratio.
+# Each program's own output is kept in build/bench/<program>.txt. Arguments go
+# to every program (Google Benchmark flags, e.g. --benchmark_min_time=0.1).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash tools/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOCRK_BUILD_BENCH=ON -DOCRK_BUILD_TESTS=OFF
-cmake --build build -j "$(nproc)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOCRK_BUILD_BENCH=ON -DOCRK_BUILD_TESTS=OFF >/dev/null
+cmake --build build -j "$(nproc)" >/dev/null
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
 for b in build/bench/*_bench; do
-  echo "== $(basename "$b")"
-  "$b" "$@"
+  name=$(basename "$b")
+  echo "running $name" >&2
+  printf '#\t%s\n' "$name" >>"$rows"
+  if ! OCRK_BENCH_TABLE="$rows" "$b" "$@" >"build/bench/$name.txt" 2>&1; then
+    tail -n 20 "build/bench/$name.txt" >&2
+    echo "bench.sh: $name failed (its output: build/bench/$name.txt)" >&2
+    exit 1
+  fi
 done
+echo >&2
+python3 tools/bench_table.py "$rows"

@@ -4,7 +4,7 @@
  *
  * Banks. A bank is a named array of elements of one fixed size, created whole
  * and freed whole. Element addresses stay valid, and distinct, until the bank is
- * freed. Handles are small non-negative integers; -1 is the failure value.
+ * freed. Handles are small positive integers (never 0); -1 is the failure value.
  *
  * Special banks. A fixed set of numbered banks (0 .. CORRAL_SPECIAL_BANKS - 1)
  * that a caller can re-point at an image buffer it holds: the caller rewrites the
@@ -76,7 +76,7 @@ typedef struct corral_file OCR_FILE;
 
 /* mem_create_bank() - create a bank of count elements of size bytes each.
  * The name is read during the call only. Elements start zeroed.
- * Returns the handle (0 or more), or -1 when size or count is not positive,
+ * Returns the handle (1 or more), or -1 when size or count is not positive,
  * the bank would exceed INT_MAX bytes, or memory cannot be had. */
 CORRAL_API int mem_create_bank(const char *name, int size, int count);
 
@@ -90,7 +90,7 @@ CORRAL_API void *mem_get_bank(int handle, int index, void *hint, int flag);
 CORRAL_API int mem_free_bank(int handle);
 
 /* mem_get_special_bank() - special bank number n, or NULL when n is out of range.
- * Its handle (in its bank_info) is fixed for the life of the process. */
+ * Its handle (in its bank_info: n + 1) is fixed for the life of the process. */
 CORRAL_API corral_bank *mem_get_special_bank(int n);
 
 /* mem_bank_info() - the bank_info record of a bank, or NULL for NULL. */

@@ -1,6 +1,6 @@
 # Reads the dynamic symbol table of the built library and fails when it exports a
-# function that kernel/exports.txt does not list, or when the list does not hold
-# exactly 162 unique names.
+# function that kernel/exports.txt does not list, when a listed function is not
+# exported, or when the list does not hold exactly 162 unique names.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/read_exports.cmake)
 ocrk_read_exports(${LIST} listed)
 list(LENGTH listed n_all)
@@ -36,5 +36,10 @@ endforeach()
 if(bad)
   message(FATAL_ERROR "exported but not listed: ${bad}")
 endif()
+set(missing ${unique})
+list(REMOVE_ITEM missing ${exported})
+if(missing)
+  message(FATAL_ERROR "listed but not exported: ${missing}")
+endif()
 list(LENGTH exported n_exp)
-message(STATUS "exports: ${n_exp} of 162 listed names are in the library")
+message(STATUS "exports: all ${n_exp} listed names, and nothing else")

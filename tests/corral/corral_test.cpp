@@ -80,6 +80,9 @@ TEST_F(CorralTest, SpecialBankServesRowsThroughItsSegmentTable) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(mem_bank_info(nullptr), nullptr);
     EXPECT_EQ(mem_get_bank(info->handle, 0, nullptr, 1), nullptr);  // empty until re-pointed
+    // No handle is 0, so every special bank can stand for an image.
+    for (int n = 0; n < CORRAL_SPECIAL_BANKS; ++n)
+        EXPECT_EQ(mem_bank_info(mem_get_special_bank(n))->handle, n + 1) << n;
 
     // Ten rows of 7 bytes, three rows to a segment: 4 segments.
     static unsigned char image[70];

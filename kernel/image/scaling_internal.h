@@ -1,0 +1,35 @@
+/* scaling_internal.h - what the image code shares of the scaling internals.
+ * Not part of the exported interface. */
+#ifndef OCRK_IMAGE_SCALING_INTERNAL_H
+#define OCRK_IMAGE_SCALING_INTERNAL_H
+
+#include <cstdint>
+
+#include "ocrkernel/image.h"
+
+namespace ocrk::detail {
+
+/* The scale of one axis of SmoothEdge, all single precision: s = destination
+ * size / source size, s1 = that quotient - 1 (rounded once, from the unrounded
+ * quotient), m = (s - 1) / 2, and the corner sizes a = m - 1 when int(s) is odd,
+ * else m, and b = a - 1 when a == m and s > 2, else a. */
+struct scale_axis {
+    float s;
+    float s1;
+    float m;
+    float a;
+    float b;
+};
+
+/* scale_axis_for() - the scale of an axis of dst pixels drawn from src pixels
+ * (src > 0). */
+scale_axis scale_axis_for(int dst, int src);
+
+/* to_int32() - v truncated toward zero, saturated to the 32-bit range; a NaN
+ * gives 0. The float-to-integer step of the scaling and rotation code, defined
+ * for every value. */
+int32_t to_int32(double v);
+
+} // namespace ocrk::detail
+
+#endif
