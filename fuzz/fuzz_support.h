@@ -156,6 +156,9 @@ inline void open_pools() {
     corral_console_take();
 }
 
+// Records per bank of each pool, in the order of ocrk::detail::pool_kind.
+constexpr int pool_per_bank[ocrk::detail::POOL_KINDS] = {10, 1000, 1000, 4000, 10000, 2000, 400, 400, 400};
+
 // What an input may use and must give back: the records on each pool's free
 // list and the banks it has, heap blocks, mappings and ordinary banks.
 struct Live {

@@ -234,6 +234,41 @@ def profiles_seeds():
             yield bytes([1, bpr - 1, rows - 1]) + bits + bytes(bad) + i16(40) + bytes([0, 0])
 
 
+def scaling_seeds():
+    crops = list(pair_crops([("card_tc", 1), ("page_en", 2), ("page_ja", 1)], 60, 44, 2))
+    for a, b, left, top, bpr, rows, bits in crops:
+        # extraction: the whole crop, a region off its byte grid, failures; scales 2, 3, 4, 1.5, 0.5
+        whole = bytes([0, 0, 8 * bpr - 1, rows - 1])
+        for region, scale, fault in ((whole, 63, (0, 0)), (bytes([13, 2, 8 * bpr - 2, rows - 3]), 95, (0, 0)),
+                                     (whole, 127, (0, 0)), (whole, 47, (0, 0)), (whole, 15, (0, 0)),
+                                     (bytes([0xF3, 0xFE, 30, rows + 4]), 63, (0, 0)),
+                                     (whole, 63, (1, 2)), (whole, 63, (4, 3))):
+            yield bytes([0, bpr - 1, rows - 1]) + bits + region + bytes([scale]) + bytes(fault)
+        # smoothing: the crop as bytes, into 2x, 3x and a mismatched size
+        w, h = min(8 * bpr, 24), min(rows, 24)
+        src = bytes(1 if (bits[y * bpr + x // 8] & (0x80 >> (x % 8))) else 0 for y in range(h) for x in range(w))
+        for dw, dh in ((2 * w, 2 * h), (3 * w, 3 * h), (w + 7, 2 * h + 1)):
+            yield bytes([1, w, h, min(dw, 120), min(dh, 120)]) + src
+        # transfer: the crop's rows into a special bank
+        yield bytes([2]) + u16(bpr) + bytes([rows, 3, 0]) + bits
+    yield bytes([2]) + u16(0xFFF0) + bytes([2, 0, 0])      # 32764 bytes per row
+    yield bytes([2]) + u16(0xFFF1) + bytes([2, 0, 0])      # 32765: refused
+    yield bytes([2]) + u16(4) + bytes([3, 16, 0]) + bytes(12)  # no such bank
+    yield bytes([2]) + u16(4) + bytes([3, 2, 1]) + bytes(12)   # the heap fails
+
+
+def page_flow_seeds():
+    # a corner of each page's text, 128 x 96 pixels, under its code set
+    for name, codeset in (("card_tc", 0), ("page_sc", 1), ("page_ja", 2), ("page_ko", 3), ("page_en", 4)):
+        page = pbm(name)
+        line = next(chars for _, chars in ground_truth(name) if any(ink for _, ink in chars))
+        ink = next(ink for _, ink in line if ink)
+        bits = crop(page, ink[0] - 4, ink[1] - 4, 16, 96)
+        for fault, nth in ((0, 0), (1, 3), (4, 20)):
+            yield bytes([15, 95, 0, codeset, 2, fault, nth]) + bits
+    yield bytes([3, 20, 5, 0, 0, 0, 0]) + bytes(range(84))
+
+
 def alignment_seeds():
     maps = [("ab", "ab"), ("0l", "Ol"), ("gmai1", "gmail"), ("h0tmai1", "hotmail"),
             ("Harbour Street Reading Room", "Harbour Str33t Readlng R00m"), ("a" * 129, "a")]
@@ -305,6 +340,8 @@ TARGETS = {
     "code_strings_fuzz": code_strings_seeds,
     "components_fuzz": components_seeds,
     "profiles_fuzz": profiles_seeds,
+    "scaling_fuzz": scaling_seeds,
+    "page_flow_fuzz": page_flow_seeds,
     "alignment_fuzz": alignment_seeds,
     "similarity_fuzz": similarity_seeds,
     "boundaries_fuzz": boundaries_seeds,

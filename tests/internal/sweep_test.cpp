@@ -466,6 +466,74 @@ struct ProfileCall : Call {
     }
 };
 
+// A region of the sweeps' page cut out and enlarged twice.
+struct ExtractCall : Call {
+    std::unique_ptr<PageImage> image;
+    uint8_t *result = nullptr;
+    int got = 0, width = -1, height = -1, stride = -1, left_x = -1;
+    void build() override {
+        image.reset(new_page_image());
+        result = reinterpret_cast<uint8_t *>(this); // must not be written on failure
+        width = height = stride = left_x = -1;
+    }
+    void call() override {
+        const ocr_rect region{3, 1, 44, 14};
+        got = ExtractAndScalingInterestedAreaForBinaryImage(image->img.handle, &region, 2.0f, &result, &width,
+                                                            &height, &stride, &left_x);
+    }
+    Walk held() const override { return {}; }
+    std::string sizes() const {
+        return std::to_string(got) + " " + std::to_string(width) + " " + std::to_string(height) + " " +
+               std::to_string(stride) + " " + std::to_string(left_x);
+    }
+    std::string outcome() const override {
+        return sizes() + (got == 1 ? bytes_of(result, static_cast<size_t>(stride) * height) : "");
+    }
+    void expect_failed(const Site &site, long, const std::string &untouched) const override {
+        if (site.kind == ROWS_ONCE || site.kind == ROWS_FROM) {
+            // a row the bank does not give is blank
+            EXPECT_EQ(got, 1);
+            EXPECT_EQ(sizes(), untouched.substr(0, sizes().size()));
+            return;
+        }
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(result, reinterpret_cast<const uint8_t *>(this)) << "an output was written";
+        EXPECT_EQ(sizes(), "0 -1 -1 -1 -1") << "an output was written";
+    }
+    long heap_owned() const override { return got == 1; }
+    void release() override {
+        if (got == 1) FreeExtractedImageBuffer(result);
+        image.reset();
+    }
+};
+
+// A buffer of the caller's made readable as special bank 3.
+struct TransferCall : Call {
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(6 * 16, 0x5A);
+    int handle = -7, got = 0;
+    void build() override { handle = -7; }
+    void call() override { got = TransferImageBufferToBank(buffer.data(), 3, 6, 16, &handle); }
+    Walk held() const override { return {}; }
+    std::string outcome() const override {
+        std::string s = std::to_string(got);
+        for (int r = 0; got == 1 && r <= 16; ++r) {
+            const auto *row = static_cast<const uint8_t *>(mem_get_bank(handle, r, nullptr, 1));
+            s += " " + (row ? std::to_string(row - buffer.data()) : std::string("none"));
+        }
+        return s;
+    }
+    void expect_failed(const Site &, long, const std::string &) const override {
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(handle, -7) << "the handle was written";
+        EXPECT_EQ(mem_get_bank(mem_bank_info(mem_get_special_bank(3))->handle, 0, nullptr, 1), nullptr)
+            << "the bank was changed";
+    }
+    long heap_owned() const override { return got == 1; } // the bank's segment table
+    void release() override {
+        if (got == 1) mem_free_bank(handle);
+    }
+};
+
 std::string letters(size_t n, unsigned seed) {
     std::string s;
     for (size_t i = 0; i < n; ++i) {
@@ -617,6 +685,9 @@ std::vector<SweepCase> sweep_cases() {
             v.push_back({"binimg_profile_method" + std::to_string(m) + (d == OCRK_DIR_VERTICAL ? "_v" : "_h"),
                          [m, d] { return new ProfileCall(m, d, false); }, plus({}, heap_and_rows)});
     v.push_back({"img_profile", [] { return new ProfileCall(1, OCRK_DIR_VERTICAL, true); }, plus({}, {HEAP_ONCE, HEAP_FROM})});
+    v.push_back({"ExtractAndScalingInterestedAreaForBinaryImage", [] { return new ExtractCall; },
+                 plus({}, heap_and_rows)});
+    v.push_back({"TransferImageBufferToBank", [] { return new TransferCall; }, plus({}, {HEAP_ONCE})});
     v.push_back({"str_similarity", [] { return new SimilarityCall(false); }, plus({}, {HEAP_ONCE, HEAP_FROM})});
     v.push_back({"most_similar_str_in_db", [] { return new SimilarityCall(true); }, plus({}, {HEAP_ONCE, HEAP_FROM})});
     v.push_back({"EncodingFile", [] { return new EncodingCall(false); }, plus({}, {HEAP_ONCE})});
