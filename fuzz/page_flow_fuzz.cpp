@@ -13,8 +13,8 @@
 //
 // Whatever the page, the run must end with every record back in its pool (the
 // flow's own check, and the pools' free counts against their banks), no heap
-// block, bank or mapping left, and, without a fault, no failure: a page this
-// small fits the pools.
+// block, bank or mapping left, and, without a fault, no failure but a pool's
+// limit.
 #include <string>
 
 #include "fuzz_support.h"
@@ -56,7 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     corral_fault_disarm_all();
     corral_console_take();
 
-    if (!fault) FUZZ_CHECK(status == page_flow::ok);
+    // Without a fault only a pool's limit stops a page (a page of dots can make
+    // more than the block pool's hundred blocks).
+    const bool pool_limit = status == page_flow::kernel_failed && error.find("pool holds") != std::string::npos;
+    if (!fault && status != page_flow::ok && !pool_limit) {
+        std::fprintf(stderr, "page flow: %s\n", error.c_str());
+        FUZZ_CHECK(!"a page failed without a fault");
+    }
     FUZZ_CHECK(status != page_flow::records_lost);
     if (status == page_flow::ok) FUZZ_CHECK(result.pools.all_returned);
     // every record of every bank free again, and no bank but the pools' own
