@@ -118,15 +118,17 @@ TEST_F(Transfer, FailuresLeaveTheBankAsItWas) {
     EXPECT_EQ(fields(4), before);
 }
 
-// A page handed over in one buffer extracts as the same page in a bank of rows.
-TEST_F(Transfer, TransferredPageExtractsLikeABankOfRows) {
+// A page handed over in one buffer reads as the same page in a bank of rows:
+// the same extracted regions and the same components. Special bank 0 stands for
+// an image like any other.
+TEST_F(Transfer, TransferredPageReadsLikeABankOfRows) {
     sample_pages::Page page;
     std::string err;
     ASSERT_TRUE(sample_pages::load(sample_pages::samples_dir(), "card_tc", page, &err)) << err;
     ocrk_test::PageBank rows(page);
     ASSERT_GT(rows.handle, 0);
     int handle = -1;
-    ASSERT_EQ(TransferImageBufferToBank(page.bits.data(), 1, page.bytes_per_row, page.height, &handle), 1);
+    ASSERT_EQ(TransferImageBufferToBank(page.bits.data(), 0, page.bytes_per_row, page.height, &handle), 1);
     ASSERT_GT(handle, 0);
     for (const auto &line : page.lines) {
         const ocr_rect r{line.ink.left, line.ink.top, line.ink.right, line.ink.bottom};
@@ -139,19 +141,6 @@ TEST_F(Transfer, TransferredPageExtractsLikeABankOfRows) {
         FreeExtractedImageBuffer(a);
         FreeExtractedImageBuffer(b);
     }
-}
-
-// The components of a transferred page are those of the same page in a bank of
-// rows; special bank 0 stands for an image like any other.
-TEST_F(Transfer, TransferredPageGivesTheSameComponents) {
-    sample_pages::Page page;
-    std::string err;
-    ASSERT_TRUE(sample_pages::load(sample_pages::samples_dir(), "card_tc", page, &err)) << err;
-    ocrk_test::PageBank rows(page);
-    ASSERT_GT(rows.handle, 0);
-    int handle = -1;
-    ASSERT_EQ(TransferImageBufferToBank(page.bits.data(), 0, page.bytes_per_row, page.height, &handle), 1);
-    ASSERT_GT(handle, 0);
     const bank_image from_rows{rows.handle, page.bytes_per_row, page.height};
     const bank_image transferred{handle, page.bytes_per_row, page.height};
     const auto expected = ocrk_test::extract(&from_rows, nullptr, 0);
