@@ -38,7 +38,6 @@ namespace {
 
 constexpr int max_len = OCRK_MATCH_MAX_LEN;
 constexpr int max_chunk = 5;
-constexpr unsigned char pattern_high = 0xA4; /* pattern place of any high byte */
 
 /* ---- the look-alike classes ------------------------------------------------ */
 

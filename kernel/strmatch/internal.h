@@ -9,6 +9,9 @@
 
 namespace ocrk::detail {
 
+/* The pattern byte that stands for the place of any high (double-byte) byte. */
+constexpr unsigned char pattern_high = 0xA4;
+
 /* match_two_string with the pattern mode given rather than taken from the
  * process-wide flag: the same result, checks and state. */
 int align_strings(const char *s, const char *t, int16_t *out, bool pattern_mode);

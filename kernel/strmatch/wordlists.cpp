@@ -26,7 +26,6 @@ namespace ocrk::detail {
 namespace {
 
 constexpr int max_len = OCRK_MATCH_MAX_LEN;
-constexpr unsigned char pattern_high = 0xA4;
 
 /* ---- the correction tables ------------------------------------------------- */
 
