@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codecvt/internal.h"
+#include "free_counts.h"
 #include "pool_fixture.h"
 #include "price_list.h"
 #include "records/internal.h"
@@ -17,7 +18,6 @@ using namespace ocrk_test;
 
 namespace {
 
-enum Mode { EXHAUSTED, NO_BANK };
 
 struct BlanksRunOut : PoolFixture, ::testing::WithParamInterface<Mode> {};
 
@@ -44,13 +44,7 @@ TEST_P(BlanksRunOut, TheFirstPlacesGetTheBlanksThereAre) {
 
     for (const PoolCase &p : pool_cases) ASSERT_EQ(p.init(), 1) << p.pool;
     std::vector<void *> held;
-    if (mode == EXHAUSTED) {
-        for (void *r; (r = chars.alloc()) != OCRK_BAD_PTR;) held.push_back(r);
-        ASSERT_EQ(pool_bank_count(POOL_CHAR), 10);
-    } else {
-        while (pool_free_count(POOL_CHAR) > 0) held.push_back(chars.alloc());
-        corral_fault_arm(CORRAL_FAULT_BANK_CREATE, 1, 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(run_pool_dry(chars, POOL_CHAR, mode, held));
     // room for one row's characters at a time
     const int row_chars = 16;
     for (int i = 0; i < row_chars; ++i) {

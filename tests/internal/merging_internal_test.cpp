@@ -240,7 +240,6 @@ TEST_F(CardMerge, KeepsTheLinesThatTakePartAndGivesBackTheRest) {
 
 // ---- the two takes that can fail -------------------------------------------------
 
-enum Mode { EXHAUSTED, NO_BANK };
 
 struct FailingTake : PoolFixture, ::testing::WithParamInterface<std::tuple<Kind, Mode>> {};
 
@@ -266,13 +265,7 @@ TEST_P(FailingTake, LeavesThePageAsItWas) {
     block_node *page = card.page;
 
     std::vector<void *> held;
-    if (mode == EXHAUSTED) {
-        for (void *r; (r = pool.alloc()) != OCRK_BAD_PTR;) held.push_back(r);
-        ASSERT_EQ(pool_bank_count(k), 10);
-    } else {
-        while (pool_free_count(k) > 0) held.push_back(pool.alloc());
-        corral_fault_arm(CORRAL_FAULT_BANK_CREATE, 1, 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(run_pool_dry(pool, k, mode, held));
     ASSERT_EQ(pool_free_count(k), 0);
     console();
 

@@ -111,7 +111,6 @@ TEST_F(Releases, BlockListEndsWhereBlockNextEnds) {
 
 // ---- the failure sweep -------------------------------------------------------
 
-enum Mode { EXHAUSTED, NO_BANK };
 
 struct Sweep : PoolFixture,
                ::testing::WithParamInterface<std::tuple<CopyCase, Kind, Mode>> {};
@@ -145,13 +144,7 @@ TEST_P(Sweep, EveryFailingTakeGivesEverythingBack) {
 
     // Hold records of K until none is free and no more can come.
     std::vector<void *> held;
-    if (mode == EXHAUSTED) {
-        for (void *r; (r = pool.alloc()) != OCRK_BAD_PTR;) held.push_back(r);
-        ASSERT_EQ(pool_bank_count(k), 10);
-    } else {
-        while (pool_free_count(k) > 0) held.push_back(pool.alloc());
-        corral_fault_arm(CORRAL_FAULT_BANK_CREATE, 1, 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(run_pool_dry(pool, k, mode, held));
     console();
     const std::string failure_msgs =
         (mode == NO_BANK ? std::string(pool.open_msg) : std::string()) + pool.empty_msg + pool.alloc_msg;
