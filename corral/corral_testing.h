@@ -29,29 +29,29 @@ enum {
     CORRAL_FAULT_KINDS = 4
 };
 
-CORRAL_API void corral_fault_arm(int kind, long nth, int sticky);
-CORRAL_API void corral_fault_disarm_all(void);
-CORRAL_API long corral_fault_calls(int kind);
+CORRAL_API void CORRAL_CALL corral_fault_arm(int kind, long nth, int sticky);
+CORRAL_API void CORRAL_CALL corral_fault_disarm_all(void);
+CORRAL_API long CORRAL_CALL corral_fault_calls(int kind);
 
 /* Live counts: heap blocks (OCR_malloc/OCR_realloc/AllocMatrix not yet freed),
  * ordinary banks not yet freed, mappings not yet unmapped. */
-CORRAL_API long corral_live_heap_blocks(void);
-CORRAL_API int corral_live_banks(void);
-CORRAL_API int corral_live_mappings(void);
+CORRAL_API long CORRAL_CALL corral_live_heap_blocks(void);
+CORRAL_API int CORRAL_CALL corral_live_banks(void);
+CORRAL_API int CORRAL_CALL corral_live_mappings(void);
 /* Totals since the process started: banks created, mappings made and unmapped. */
-CORRAL_API long corral_banks_created(void);
-CORRAL_API long corral_mappings_made(void);
-CORRAL_API long corral_mappings_freed(void);
+CORRAL_API long CORRAL_CALL corral_banks_created(void);
+CORRAL_API long CORRAL_CALL corral_mappings_made(void);
+CORRAL_API long CORRAL_CALL corral_mappings_freed(void);
 
 /* The name a live bank was created with (NULL for a bad handle). */
-CORRAL_API const char *corral_bank_name(int handle);
+CORRAL_API const char *CORRAL_CALL corral_bank_name(int handle);
 
 /* Console capture: while on, OCR_printf appends to a buffer instead of writing to
  * standard output. corral_console_take() answers the text captured so far and
  * empties the buffer; the text stays valid until the next call into corral's
  * console. */
-CORRAL_API void corral_console_capture(int on);
-CORRAL_API const char *corral_console_take(void);
+CORRAL_API void CORRAL_CALL corral_console_capture(int on);
+CORRAL_API const char *CORRAL_CALL corral_console_take(void);
 
 #ifdef __cplusplus
 }

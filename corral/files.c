@@ -5,19 +5,31 @@
  *   OCR_MemoryMap_short, OCR_MemoryMapSize, OCR_FreeMemoryMap,
  *   OCR_printf, OCR_fprintf
  *
- * An OCR_FILE is a standard stream. OCR_fopen_nofollow opens the descriptor itself
+ * An OCR_FILE is a standard stream. OCR_fopen_nofollow opens the file itself
  * (refusing a symbolic link in the last component and anything but a regular
- * file, and truncating only after that check) and hands it to fdopen. Mappings are kept on a short list so that
- * unmapping knows each one's length. */
+ * file, and truncating only after that check) and hands it to fdopen. On Windows
+ * the same refusals take the system's forms: a reparse point (a symbolic link or
+ * a junction) is opened as itself and refused, as are a folder and anything that
+ * is not a disk file (a device such as NUL or CON, a pipe). Mappings are
+ * read-only views (mmap, or CreateFileMapping and MapViewOfFile on Windows),
+ * kept on a short list so that unmapping knows each one's length. */
+#if !defined(_WIN32)
 #define _POSIX_C_SOURCE 200809L
+#endif
 #include <stdio.h>
 #include <stdlib.h>
 #include <stdarg.h>
 #include <string.h>
 #include <fcntl.h>
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <io.h>
+#else
 #include <unistd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#endif
 #include "internal.h"
 
 static FILE *stream(OCR_FILE *f)
@@ -32,6 +44,82 @@ OCR_FILE *OCR_fopen(const char *name, const char *mode)
     return (OCR_FILE *)fopen(name, mode);
 }
 
+#if defined(_WIN32)
+/* What an fopen mode ("r", "w", "a", each with an optional "+" and "b" in any
+ * order behind it) asks of CreateFile and of the C runtime's descriptor; 0 for
+ * anything else. Truncation is left to the caller, as on other systems. */
+static int mode_access(const char *mode, DWORD *access, DWORD *creation, int *fd_flags,
+                       int *truncate)
+{
+    int plus = 0, binary = 0;
+    for (const char *m = mode + 1; *m; ++m) {
+        if (*m == '+' && !plus)
+            plus = 1;
+        else if (*m == 'b' && !binary)
+            binary = 1;
+        else
+            return 0;
+    }
+    *truncate = 0;
+    *fd_flags = binary ? _O_BINARY : _O_TEXT;
+    switch (mode[0]) {
+    case 'r':
+        *access = GENERIC_READ | (plus ? GENERIC_WRITE : 0);
+        *creation = OPEN_EXISTING;
+        *fd_flags |= plus ? 0 : _O_RDONLY;
+        break;
+    case 'w':
+        *access = GENERIC_WRITE | (plus ? GENERIC_READ : 0);
+        *creation = OPEN_ALWAYS;
+        *truncate = 1;
+        break;
+    case 'a':
+        *access = GENERIC_WRITE | (plus ? GENERIC_READ : 0);
+        *creation = OPEN_ALWAYS;
+        *fd_flags |= _O_APPEND;
+        break;
+    default:
+        return 0;
+    }
+    return 1;
+}
+
+OCR_FILE *OCR_fopen_nofollow(const char *name, const char *mode)
+{
+    if (!name || !mode)
+        return NULL;
+    DWORD access, creation;
+    int fd_flags, truncate;
+    if (!mode_access(mode, &access, &creation, &fd_flags, &truncate))
+        return NULL;
+    /* FILE_FLAG_OPEN_REPARSE_POINT opens a link as itself, never what it names;
+     * without FILE_FLAG_BACKUP_SEMANTICS a folder does not open at all. */
+    HANDLE h = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           NULL, creation, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                           NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return NULL;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+        (truncate && !SetEndOfFile(h))) {
+        CloseHandle(h);
+        return NULL;
+    }
+    int fd = _open_osfhandle((intptr_t)h, fd_flags);
+    if (fd < 0) {
+        CloseHandle(h);
+        return NULL;
+    }
+    FILE *f = _fdopen(fd, mode);
+    if (!f) {
+        _close(fd);
+        return NULL;
+    }
+    return (OCR_FILE *)f;
+}
+
+#else
 /* The open(2) flags of an fopen mode ("r", "w", "a", each with an optional "+"
  * and "b" in any order behind it); -1 for anything else. Truncation is left to
  * the caller: it is done only once the file is known to be a regular one. */
@@ -86,6 +174,8 @@ OCR_FILE *OCR_fopen_nofollow(const char *name, const char *mode)
     return (OCR_FILE *)f;
 }
 
+#endif
+
 int OCR_fclose(OCR_FILE *file)
 {
     return file ? fclose(stream(file)) : -1;
@@ -132,32 +222,73 @@ static struct {
     long made, freed;
 } map_state;
 
+#if defined(_WIN32)
+/* The file's whole content as a read-only view, and its length in *length. */
+static const void *map_whole_file(const char *path, size_t *length)
+{
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return NULL;
+    LARGE_INTEGER size;
+    const void *base = NULL;
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size) && size.QuadPart > 0 &&
+        (unsigned long long)size.QuadPart <= (size_t)-1) {
+        HANDLE section = CreateFileMappingA(h, NULL, PAGE_READONLY, 0, 0, NULL);
+        if (section) {
+            /* the view keeps the section and the file open until it is unmapped */
+            base = MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0);
+            CloseHandle(section);
+        }
+        *length = (size_t)size.QuadPart;
+    }
+    CloseHandle(h);
+    return base;
+}
+
+static void unmap_whole_file(const void *base, size_t length)
+{
+    (void)length;
+    UnmapViewOfFile(base);
+}
+#else
+static const void *map_whole_file(const char *path, size_t *length)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return NULL;
+    struct stat st;
+    void *base = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        base = mmap(NULL, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+        *length = (size_t)st.st_size;
+    }
+    close(fd);
+    return base == MAP_FAILED ? NULL : base;
+}
+
+static void unmap_whole_file(const void *base, size_t length)
+{
+    munmap((void *)base, length);
+}
+#endif
+
 const void *OCR_MemoryMap_short(const char *path, int flags)
 {
     (void)flags;
     if (!path || corral_fault_hit(CORRAL_FAULT_MAP))
         return NULL;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return NULL;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        close(fd);
-        return NULL;
-    }
     struct mapping *m = malloc(sizeof *m);
-    if (!m) {
-        close(fd);
+    if (!m)
         return NULL;
-    }
-    void *base = mmap(NULL, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (base == MAP_FAILED) {
+    size_t length = 0;
+    const void *base = map_whole_file(path, &length);
+    if (!base) {
         free(m);
         return NULL;
     }
     m->base = base;
-    m->length = (size_t)st.st_size;
+    m->length = length;
     m->next = map_state.list;
     map_state.list = m;
     ++map_state.live;
@@ -178,7 +309,7 @@ void OCR_FreeMemoryMap(const void *map)
     for (struct mapping **pm = &map_state.list; *pm; pm = &(*pm)->next) {
         struct mapping *m = *pm;
         if (m->base == map) {
-            munmap((void *)m->base, m->length);
+            unmap_whole_file(m->base, m->length);
             *pm = m->next;
             free(m);
             --map_state.live;

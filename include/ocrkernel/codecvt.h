@@ -78,24 +78,24 @@ OCRK_BEGIN_DECLS
  * (the first position when the code stands twice); otherwise a code below 0x100
  * gives its negation, a code with lead 0x81..0xFE and trail 0x40..0x7E or
  * 0xA1..0xFE its layout index. Returns 0 for code 0 and every other code. */
-OCRK_API int32_t BIG5_to_index(uint32_t code);
+OCRK_API int32_t OCRK_CALL BIG5_to_index(uint32_t code);
 
 /* GB_to_index() - the class index of a GB code (low 16 bits): the negation of a
  * code below 0x100, the layout index of lead 0xA1..0xF7 with trail 0xA1..0xFE.
  * Returns 0 for every other code. */
-OCRK_API int32_t GB_to_index(uint32_t code);
+OCRK_API int32_t OCRK_CALL GB_to_index(uint32_t code);
 
 /* SJIS_to_index() - the class index of a Shift-JIS code (low 16 bits): the
  * negation of a code below 0x100, the layout index of 0x8140..0x9FFC and
  * 0xE040..0xEA9E with trail 0x40..0xFC other than 0x7F. Returns 0 for every
  * other code and for the gap 0x9873..0x989E. */
-OCRK_API int32_t SJIS_to_index(uint32_t code);
+OCRK_API int32_t OCRK_CALL SJIS_to_index(uint32_t code);
 
 /* KSC_to_index() - the class index of a KSC code (low 16 bits): the negation of a
  * code below 0x100, the layout index of the three areas. Returns 0 for every other
  * code (the extended areas count their trail bytes without gaps, so codes such as
  * 0x815B that hold no character still have an index). */
-OCRK_API int32_t KSC_to_index(uint32_t code);
+OCRK_API int32_t OCRK_CALL KSC_to_index(uint32_t code);
 
 /* ---- class index to code ---------------------------------------------------- */
 
@@ -104,22 +104,22 @@ OCRK_API int32_t KSC_to_index(uint32_t code);
  * otherwise the index goes through IndexPatch(CODE_BIG5, index) first. A patched
  * index of -32..-255 gives the byte; 0, -256 and below, and indexes above 19782
  * give 0x0020 (space). */
-OCRK_API uint16_t Index_to_BIG5(int32_t index);
+OCRK_API uint16_t OCRK_CALL Index_to_BIG5(int32_t index);
 
 /* Index_to_GB() - the GB code of a class index, after IndexPatch(CODE_GB, index).
  * -32..-255 give the byte; 0, -256 and below, and indexes above 8178 give 0x0020. */
-OCRK_API uint16_t Index_to_GB(int32_t index);
+OCRK_API uint16_t OCRK_CALL Index_to_GB(int32_t index);
 
 /* Index_to_SJIS() - the Shift-JIS code of a class index, after
  * IndexPatch(CODE_SJIS, index), which turns the Japanese patch classes into their
  * codes. -32..-255 give the byte; 0, -256 and below, the reserved indexes 50..89
  * and 111, and indexes above 8039 give 0x0020. */
-OCRK_API uint16_t Index_to_SJIS(int32_t index);
+OCRK_API uint16_t OCRK_CALL Index_to_SJIS(int32_t index);
 
 /* Index_to_KSC() - the KSC code of a class index, without patching: -1..-255 give
  * the byte (a patch class -k gives the byte k); 0, -256 and below, and indexes
  * above 18470 give 0x0020. */
-OCRK_API uint16_t Index_to_KSC(int32_t index);
+OCRK_API uint16_t OCRK_CALL Index_to_KSC(int32_t index);
 
 /* ---- patch classes -------------------------------------------------------------- */
 
@@ -128,7 +128,7 @@ OCRK_API uint16_t Index_to_KSC(int32_t index);
  * its punctuation code in that set; for CODE_SJIS the Japanese classes 1..49,
  * 90..110 and 112..280 give the index of their symbol or kana code. Every other
  * index, and every index of another code set, is returned unchanged. */
-OCRK_API int32_t IndexPatch(int32_t code_set, int32_t index);
+OCRK_API int32_t OCRK_CALL IndexPatch(int32_t code_set, int32_t index);
 
 /* IndexReversePatch() - folds the real index of a patch character of a code set
  * (low 16 bits of code_set) back into its patch class, by the set's reverse list;
@@ -137,7 +137,7 @@ OCRK_API int32_t IndexPatch(int32_t code_set, int32_t index);
  * never folded back, the BIG5 vertical parentheses fold to -40 and -41 ("(" and
  * ")"), KSC 202 folds to -8, SJIS 6641 folds to -25 and the SJIS full-width
  * parentheses to 101 and 102. Every other index is returned unchanged. */
-OCRK_API int32_t IndexReversePatch(int32_t code_set, int32_t index);
+OCRK_API int32_t OCRK_CALL IndexReversePatch(int32_t code_set, int32_t index);
 
 /* ---- front ends ------------------------------------------------------------------ */
 
@@ -175,7 +175,7 @@ OCRK_API int32_t IndexReversePatch(int32_t code_set, int32_t index);
  * display set (low 16 bits; a UTF-16 unit when the display set is CODE_UNICODE).
  * Returns the index, or 0 for a code without one, an index set of Shift-JIS or KSC
  * with another display set, and an unsupported index set. */
-OCRK_API int32_t Code_to_index_for_train(uint32_t code);
+OCRK_API int32_t OCRK_CALL Code_to_index_for_train(uint32_t code);
 
 /* Code_to_index_for_train_with_offset() - as Code_to_index_for_train, also telling
  * which traditional form a BIG5 code is when the index set is GB and the display
@@ -183,14 +183,14 @@ OCRK_API int32_t Code_to_index_for_train(uint32_t code);
  * that GB_to_BIG5 gives for its GB code, 0 when it is not among them and for every
  * other pair of sets. offset may be NULL (then only the index is answered).
  * Returns the index as Code_to_index_for_train. */
-OCRK_API int32_t Code_to_index_for_train_with_offset(uint32_t code, int8_t *offset);
+OCRK_API int32_t OCRK_CALL Code_to_index_for_train_with_offset(uint32_t code, int8_t *offset);
 
 /* Code_to_index() - the class index of the display set for a code of the index set
  * (low 16 bits): the parameters are read the other way round from
  * Code_to_index_for_train. Returns the index, or 0 when the display set is
  * CODE_UNICODE, for a code without an index, Shift-JIS or KSC from another set,
  * and an unsupported display set. */
-OCRK_API int32_t Code_to_index(uint32_t code);
+OCRK_API int32_t OCRK_CALL Code_to_index(uint32_t code);
 
 /* Index_to_code() - the code of the display set for a class index of the index
  * set; a UTF-16 unit when the display set is CODE_UNICODE. Returns the code: as
@@ -198,24 +198,24 @@ OCRK_API int32_t Code_to_index(uint32_t code);
  * an unassigned Hong Kong class; the Unicode unit of that code for CODE_UNICODE);
  * for CODE_ENGLISH and 255 the negated index when -32 or below, else 0; 0 for an
  * unsupported index set. */
-OCRK_API uint16_t Index_to_code(int32_t index);
+OCRK_API uint16_t OCRK_CALL Index_to_code(int32_t index);
 
 /* Index_to_code_with_offset() - as Index_to_code, choosing among the traditional
  * forms when the index set is GB and the display set BIG5: the form at position
  * (low 8 bits, signed) in what GB_to_BIG5 gives for the GB code, or the first form
  * (OCRK_BIG5_DEFAULT_CODE when there is none) when the position is negative or
  * beyond the forms. */
-OCRK_API uint16_t Index_to_code_with_offset(int32_t index, int32_t position);
+OCRK_API uint16_t OCRK_CALL Index_to_code_with_offset(int32_t index, int32_t position);
 
 /* CodeToIndex() - the class index of a code (low 16 bits) in the index set, without
  * transcoding or Unicode: BIG5_to_index .. KSC_to_index, or for CODE_ENGLISH and 255
  * the single-byte rule. Returns 0 for an unsupported index set. */
-OCRK_API int32_t CodeToIndex(uint32_t code);
+OCRK_API int32_t OCRK_CALL CodeToIndex(uint32_t code);
 
 /* IndexToCode() - the code of a class index in the index set, without transcoding
  * or Unicode: Index_to_BIG5 .. Index_to_KSC, or for CODE_ENGLISH and 255 the
  * negated index when -32 or below, else 0. Returns 0 for an unsupported index set. */
-OCRK_API uint16_t IndexToCode(int32_t index);
+OCRK_API uint16_t OCRK_CALL IndexToCode(int32_t index);
 
 /* ---- code pages -------------------------------------------------------------------- */
 
@@ -267,7 +267,7 @@ OCRK_API uint16_t IndexToCode(int32_t index);
  * Returns, through a table, the number of characters converted, or -1 when mb or
  * wide is NULL; otherwise what the platform's MultiByteToWideChar answers for the
  * same arguments (the units written, or 0 on failure). */
-OCRK_API int32_t OCR_MultiByteToWideChar(uint32_t code_page, uint32_t flags, const char *mb,
+OCRK_API int32_t OCRK_CALL OCR_MultiByteToWideChar(uint32_t code_page, uint32_t flags, const char *mb,
                                          int32_t mb_len, uint16_t *wide, int32_t wide_cap);
 
 /* OCR_WideCharToMultiByte() - converts UTF-16 into multibyte text of a code page.
@@ -283,7 +283,7 @@ OCRK_API int32_t OCR_MultiByteToWideChar(uint32_t code_page, uint32_t flags, con
  * answers for the same arguments (the bytes written, or 0 on failure; a unit the
  * code page cannot hold becomes default_char, or "?" when it is NULL, and sets
  * *used_default). */
-OCRK_API int32_t OCR_WideCharToMultiByte(uint32_t code_page, uint32_t flags, const uint16_t *wide,
+OCRK_API int32_t OCRK_CALL OCR_WideCharToMultiByte(uint32_t code_page, uint32_t flags, const uint16_t *wide,
                                          int32_t wide_len, char *mb, int32_t mb_cap,
                                          const char *default_char, int32_t *used_default);
 
@@ -294,11 +294,11 @@ OCRK_API int32_t OCR_WideCharToMultiByte(uint32_t code_page, uint32_t flags, con
  * Returns 1 with *out set, or 0 with *out = OCRK_GB_DEFAULT_CODE when the lead byte
  * is outside 0xA1..0xF9, the trail outside 0x40..0xFE or in 0x80..0xA0, or the
  * character has no GB form. Returns 0 and writes nothing when out is NULL. */
-OCRK_API int32_t BIG5_to_GB(uint32_t code, uint16_t *out);
+OCRK_API int32_t OCRK_CALL BIG5_to_GB(uint32_t code, uint16_t *out);
 
 /* BIG5_to_GBs() - as BIG5_to_GB, answering the code itself: the GB code, the code
  * when below 0x80, else OCRK_GB_DEFAULT_CODE. */
-OCRK_API uint16_t BIG5_to_GBs(uint32_t code);
+OCRK_API uint16_t OCRK_CALL BIG5_to_GBs(uint32_t code);
 
 /* GB_to_BIG5() - the BIG5 codes of the traditional forms of a GB code (low 16
  * bits), the default form first; out must hold eight codes.
@@ -308,11 +308,11 @@ OCRK_API uint16_t BIG5_to_GBs(uint32_t code);
  * OCRK_BIG5_DEFAULT_CODE when the lead byte is outside 0xA1..0xF7, the trail
  * outside 0xA1..0xFE, or the character has no BIG5 form. Returns 0 and writes
  * nothing when out is NULL. */
-OCRK_API int32_t GB_to_BIG5(uint32_t code, uint16_t *out);
+OCRK_API int32_t OCRK_CALL GB_to_BIG5(uint32_t code, uint16_t *out);
 
 /* GB_to_BIG5s() - the default BIG5 form of a GB code (low 16 bits): the code when
  * below 0x80, else the first traditional form, else OCRK_BIG5_DEFAULT_CODE. */
-OCRK_API uint16_t GB_to_BIG5s(uint32_t code);
+OCRK_API uint16_t OCRK_CALL GB_to_BIG5s(uint32_t code);
 
 /* convert_string_to_display_code() - converts a zero-terminated text of the index
  * code set into the display code set.
@@ -326,58 +326,58 @@ OCRK_API uint16_t GB_to_BIG5s(uint32_t code);
  * Returns the number of bytes written without the terminating zero; 0 when either
  * pointer is NULL (nothing written) or the pair of code sets is not converted
  * (out then holds an empty text). */
-OCRK_API int32_t convert_string_to_display_code(const char *source, char *out);
+OCRK_API int32_t OCRK_CALL convert_string_to_display_code(const char *source, char *out);
 
 /* convert_CNumber_to_digit() - the class index of the ASCII digit that a Chinese
  * numeral 一..九 of the index code set stands for: -49 ("1") to -57 ("9").
  * Under every code set 19343 and 19344 (the BIG5 vertical parentheses) give -40
  * and -41; under SJIS also 6658 (the bar 0x815C) gives -49 and 147 (the kana
  * class of つ) gives -56. Every other index is returned unchanged. */
-OCRK_API int32_t convert_CNumber_to_digit(int32_t index);
+OCRK_API int32_t OCRK_CALL convert_CNumber_to_digit(int32_t index);
 
 /* be_Chinese_number() - 1 when the index is one of the numerals 一..九 and 十 of
  * the index code set (BIG5, GB, SJIS or KSC), else 0. */
-OCRK_API int32_t be_Chinese_number(int32_t index);
+OCRK_API int32_t OCRK_CALL be_Chinese_number(int32_t index);
 
 /* ---- code parameters -------------------------------------------------------------- */
 
 /* init_code_converter() - the counterpart of close_code_converter; changes nothing.
  * Returns 1. */
-OCRK_API int32_t init_code_converter(void);
+OCRK_API int32_t OCRK_CALL init_code_converter(void);
 
 /* close_code_converter() - empties the code-table folder; the code parameters and
  * a selected code table stay as they are. Returns 1. */
-OCRK_API int32_t close_code_converter(void);
+OCRK_API int32_t OCRK_CALL close_code_converter(void);
 
 /* set_code_converte_path() - names the folder of the code-table files. The text is
  * joined directly in front of a file name, so it ends with a path separator.
  * Returns 1 when stored; 0, with the previous folder kept, when folder is NULL or
  * empty or longer than OCRK_CODE_FOLDER_MAX (259) characters (a longer text is
  * refused, never cut; at most 260 bytes of it are read). */
-OCRK_API int32_t set_code_converte_path(const char *folder);
+OCRK_API int32_t OCRK_CALL set_code_converte_path(const char *folder);
 
 /* SetCodeParameter() - sets the display code set (the application's text) and the
  * index code set (the recognizer's class index), the low 8 bits of each; every
  * value is accepted (an unsupported one makes the front ends answer 0). Both start
  * at CODE_BIG5. Returns 1. */
-OCRK_API int32_t SetCodeParameter(int32_t display_code_set, int32_t index_code_set);
+OCRK_API int32_t OCRK_CALL SetCodeParameter(int32_t display_code_set, int32_t index_code_set);
 
 /* GetCodeParameter() - reads the display and index code sets into the non-NULL
  * pointers. Returns 1. */
-OCRK_API int32_t GetCodeParameter(uint8_t *display_code_set, uint8_t *index_code_set);
+OCRK_API int32_t OCRK_CALL GetCodeParameter(uint8_t *display_code_set, uint8_t *index_code_set);
 
 /* DBCS() - 1 when the code (low 16 bits) is a double-byte code of the index code
  * set: 0x8000..0x9FFF and 0xE000..0xFFFF under SJIS, 0x8000 and above otherwise;
  * else 0. */
-OCRK_API int32_t DBCS(uint32_t code);
+OCRK_API int32_t OCRK_CALL DBCS(uint32_t code);
 
 /* CChHigh() - 1 when the byte (low 8 bits) is the lead byte of a double-byte
  * character of the index code set: 0x81..0x9F and 0xE0..0xFF under SJIS, 0x81..0xFF
  * otherwise (0x80 never); else 0. */
-OCRK_API int32_t CChHigh(int32_t byte);
+OCRK_API int32_t OCRK_CALL CChHigh(int32_t byte);
 
 /* PRINTABLECHAR() - 1 when the byte (low 8 bits) is 0x20 or above, else 0. */
-OCRK_API int32_t PRINTABLECHAR(int32_t byte);
+OCRK_API int32_t OCRK_CALL PRINTABLECHAR(int32_t byte);
 
 OCRK_END_DECLS
 

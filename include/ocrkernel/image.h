@@ -63,7 +63,7 @@ typedef uint8_t **pixel_matrix;
  * Memory: the matrix (rows x 8 * bytes_per_row bytes) and a point buffer sized
  * for a component as large as the page (8 bytes a pixel), of which only the part
  * a component's search reaches is ever written. */
-OCRK_API int GetComponentsByConnectedNeighborExt(const bank_image *image, const ocr_rect *region,
+OCRK_API int OCRK_CALL GetComponentsByConnectedNeighborExt(const bank_image *image, const ocr_rect *region,
                                                  int min_pixels, cpnt_node **out);
 
 /* FindAllNeighbor() - take the component of the pixel at row y, column x.
@@ -80,7 +80,7 @@ OCRK_API int GetComponentsByConnectedNeighborExt(const bank_image *image, const 
  * only in part. *count receives the number of points stored (at most capacity;
  * a capacity below 1 stores none but still clears the seed).
  * Returns 1; 0 when matrix, points or count is NULL (nothing touched). */
-OCRK_API int FindAllNeighbor(pixel_matrix matrix, int y, int x, ocr_point *points, int capacity,
+OCRK_API int OCRK_CALL FindAllNeighbor(pixel_matrix matrix, int y, int x, ocr_point *points, int capacity,
                              int *count);
 
 /* FindSpecificNeighbor() - FindAllNeighbor restricted by a mask and appending to
@@ -92,7 +92,7 @@ OCRK_API int FindAllNeighbor(pixel_matrix matrix, int y, int x, ocr_point *point
  * several components can be gathered one after another in one buffer. Points are
  * stored only below capacity, as in FindAllNeighbor, and the same frame is needed.
  * Returns 1; 0 when matrix, points or index is NULL (nothing touched). */
-OCRK_API int FindSpecificNeighbor(pixel_matrix matrix, int y, int x, ocr_point *points, int capacity,
+OCRK_API int OCRK_CALL FindSpecificNeighbor(pixel_matrix matrix, int y, int x, ocr_point *points, int capacity,
                                   int mask, int *index);
 
 /* GetRegionSizeByPointBuffer() - the bounding box of the first count points.
@@ -101,14 +101,14 @@ OCRK_API int FindSpecificNeighbor(pixel_matrix matrix, int y, int x, ocr_point *
  * right = largest x, bottom = largest y. With no points (count 0 or below) the box
  * is the empty rectangle 32767, 32767, -32767, -32767 and both sizes are -65533.
  * Returns 1; 0 when points, width or height is NULL (nothing written). */
-OCRK_API int GetRegionSizeByPointBuffer(const ocr_point *points, int count, int *width, int *height,
+OCRK_API int OCRK_CALL GetRegionSizeByPointBuffer(const ocr_point *points, int count, int *width, int *height,
                                         ocr_rect *rect);
 
 /* BeNoiseSpotComponent() - whether a component is a noise spot: its input-image
  * box (ori_right - ori_left + 1 wide, ori_bottom - ori_top + 1 high) is no wider
  * and no higher than size.
  * Returns 1 for a noise spot, else 0 (also for a NULL component). */
-OCRK_API int BeNoiseSpotComponent(const cpnt_node *cpnt, int size);
+OCRK_API int OCRK_CALL BeNoiseSpotComponent(const cpnt_node *cpnt, int size);
 
 /* BeOutlineComponent() - whether a component is the outline of a character
  * (a thin ring of ink, such as a box drawn round text), judged from its
@@ -123,7 +123,7 @@ OCRK_API int BeNoiseSpotComponent(const cpnt_node *cpnt, int size);
  *   else 1 when w * 100 / r > char_gap * 3 / 2, otherwise 0.
  * The products are formed without 32-bit overflow.
  * Returns 1 or 0; 0 when either pointer is NULL. */
-OCRK_API int BeOutlineComponent(const cpnt_node *cpnt, const layout_parameter *param);
+OCRK_API int OCRK_CALL BeOutlineComponent(const cpnt_node *cpnt, const layout_parameter *param);
 
 /* update_geometric_information_by_component_list() - give words, subblocks and
  * blocks the boxes of the components below them. Walks the block list through
@@ -140,7 +140,7 @@ OCRK_API int BeOutlineComponent(const cpnt_node *cpnt, const layout_parameter *p
  *     subblocks' boxes; otherwise it keeps its boxes.
  * Unions start from the empty rectangle 32767, 32767, -32767, -32767.
  * Returns 1, also for a NULL list. */
-OCRK_API int update_geometric_information_by_component_list(block_node *blocks);
+OCRK_API int OCRK_CALL update_geometric_information_by_component_list(block_node *blocks);
 
 /* ---- Image profiles and cuts ---------------------------------------------------
  *
@@ -198,7 +198,7 @@ typedef struct profile_cuts {
  * axis beyond 32767 (right for 'v', bottom otherwise), or when the copy cannot
  * be allocated. Returns 0 with count 0 when a work array or the cut arrays cannot
  * be had (pos and kind stay the caller's blocks). */
-OCRK_API int binimg_profile(const bank_image *image, const ocr_rect *region, int direction,
+OCRK_API int OCRK_CALL binimg_profile(const bank_image *image, const ocr_rect *region, int direction,
                             int method, profile_cuts *cuts, int parameter);
 
 /* img_profile() - cuts between the runs of the ink profile of a region of a
@@ -220,7 +220,7 @@ OCRK_API int binimg_profile(const bank_image *image, const ocr_rect *region, int
  * right / 8 at or beyond bytes_per_row, or a far end (right for 'v', bottom
  * otherwise) beyond 32767. Returns 0 with count 0 when a work array or the cut
  * arrays cannot be had. Rows top .. bottom must lie inside the buffer. */
-OCRK_API int img_profile(const uint8_t *buffer, int bytes_per_row, const ocr_rect *region,
+OCRK_API int OCRK_CALL img_profile(const uint8_t *buffer, int bytes_per_row, const ocr_rect *region,
                          int direction, profile_cuts *cuts, int threshold, int invert);
 
 /* ---- Region extraction, scaling and edge smoothing ----------------------
@@ -267,7 +267,7 @@ OCRK_API int img_profile(const uint8_t *buffer, int bytes_per_row, const ocr_rec
  * right < left or bottom < top, W or H or any of the four buffers (h x n packed,
  * H x stride result, h x w and H x W unpacked) would pass 2^31 - 1, or memory
  * cannot be had; nothing is then left allocated. */
-OCRK_API int ExtractAndScalingInterestedAreaForBinaryImage(int handle, const ocr_rect *region,
+OCRK_API int OCRK_CALL ExtractAndScalingInterestedAreaForBinaryImage(int handle, const ocr_rect *region,
                                                            float scale, uint8_t **image,
                                                            int *width, int *height,
                                                            int *bytes_per_row, int *left_x);
@@ -275,7 +275,7 @@ OCRK_API int ExtractAndScalingInterestedAreaForBinaryImage(int handle, const ocr
 /* FreeExtractedImageBuffer() - give back an image made by
  * ExtractAndScalingInterestedAreaForBinaryImage (OCR_free). NULL is ignored.
  * Returns 1 in every case. */
-OCRK_API int FreeExtractedImageBuffer(uint8_t *image);
+OCRK_API int OCRK_CALL FreeExtractedImageBuffer(uint8_t *image);
 
 /* SmoothEdge() - enlarge an unpacked image into another with smoothed edges.
  *
@@ -296,7 +296,7 @@ OCRK_API int FreeExtractedImageBuffer(uint8_t *image);
  * dst_width x dst_height for any sizes. Sources smaller than 5 x 5, a
  * destination without pixels, or a NULL image do nothing. Not re-entrant: the
  * scaling state is process-wide while a call runs. */
-OCRK_API void SmoothEdge(const uint8_t *src, int src_width, int src_height, uint8_t *dst,
+OCRK_API void OCRK_CALL SmoothEdge(const uint8_t *src, int src_width, int src_height, uint8_t *dst,
                          int dst_width, int dst_height);
 
 /* ---- Histograms, rotation and bank transfer --------------------------------- */
@@ -315,7 +315,7 @@ typedef struct histogram_info {
  * otherwise 2 when first > 3 * second, otherwise 3 (strict comparisons, taken
  * without 32-bit overflow). GetTypeOfHistogram(10, 30) is 3, (10, 31) is 1,
  * (31, 10) is 2. */
-OCRK_API uint8_t GetTypeOfHistogram(int first, int second);
+OCRK_API uint8_t OCRK_CALL GetTypeOfHistogram(int first, int second);
 
 /* GetDifferencesBetweenHistogramInfo() - the smallest differences between the
  * readings of two summaries. Both outputs start at 32767. When one type is
@@ -324,7 +324,7 @@ OCRK_API uint8_t GetTypeOfHistogram(int first, int second);
  * |first of a - first of b| and second_diff, separately, the smallest
  * |second of a - second of b|; a type with neither bit allows no reading.
  * Returns 1; 0, writing nothing, when any pointer is NULL. */
-OCRK_API int GetDifferencesBetweenHistogramInfo(const histogram_info *a, const histogram_info *b,
+OCRK_API int OCRK_CALL GetDifferencesBetweenHistogramInfo(const histogram_info *a, const histogram_info *b,
                                                 int *first_diff, int *second_diff);
 
 /* get_sin_cos_parameter() - the rotation parameters of an angle in radians.
@@ -334,7 +334,7 @@ OCRK_API int GetDifferencesBetweenHistogramInfo(const histogram_info *a, const h
  * as float) and d = sa * sa - ca * ca from the stored floats; d is 0 at
  * t = +-pi/4 (as floats).
  * Returns 0 in every case; when any pointer is NULL nothing is read or written. */
-OCRK_API int get_sin_cos_parameter(float *angle, float *co, float *si, float *ca, float *sa,
+OCRK_API int OCRK_CALL get_sin_cos_parameter(float *angle, float *co, float *si, float *ca, float *sa,
                                    float *d);
 
 /* rotate_single_component() - the working box of a component from its
@@ -350,7 +350,7 @@ OCRK_API int get_sin_cos_parameter(float *angle, float *co, float *si, float *ca
  * Values beyond 32 bits saturate instead of wrapping (a NaN size counts as 0).
  * An angle of 0 keeps the box: 95, 105, 40, 60 stays 95, 105, 40, 60.
  * Returns 0 in every case; when any pointer is NULL nothing is written. */
-OCRK_API int rotate_single_component(cpnt_node *component, const float *co, const float *si,
+OCRK_API int OCRK_CALL rotate_single_component(cpnt_node *component, const float *co, const float *si,
                                      const float *ca, const float *sa, const float *d);
 
 /* TransferImageBufferToBank() - make an image held in one buffer readable as a
@@ -374,7 +374,7 @@ OCRK_API int rotate_single_component(cpnt_node *component, const float *co, cons
  * buffer or handle is NULL, either 16-bit size is 0, bytes_per_row is above
  * 32764 (a segment would hold no row), bank_number names no special bank, or
  * the segment table cannot be allocated. */
-OCRK_API int TransferImageBufferToBank(void *buffer, int bank_number, int bytes_per_row, int rows,
+OCRK_API int OCRK_CALL TransferImageBufferToBank(void *buffer, int bank_number, int bytes_per_row, int rows,
                                        int *handle);
 
 OCRK_END_DECLS

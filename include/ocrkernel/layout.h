@@ -46,7 +46,7 @@ typedef struct layout_parameter {
  * char_count 0 and both boxes 0, 0, 0, 0. Characters but none placed: the box
  * stays 32767, 32767, -32767, -32767.
  * Returns 1, or 0 for a NULL line. */
-OCRK_API int UpdateLineInformation(line_node *line);
+OCRK_API int OCRK_CALL UpdateLineInformation(line_node *line);
 
 /* UpdataSubblockInformation() - update every line of a subblock's line_list
  * (as UpdateLineInformation), then the subblock: line_count = the number of
@@ -55,7 +55,7 @@ OCRK_API int UpdateLineInformation(line_node *line);
  * and one line at 100, 50, 300, 80 gets 0, 0, 300, 80). No lines: line_count 0
  * and both boxes 0, 0, 0, 0. line_list2 is not looked at.
  * Returns 1, or 0 for a NULL subblock. */
-OCRK_API int UpdataSubblockInformation(subblock_node *subblock);
+OCRK_API int OCRK_CALL UpdataSubblockInformation(subblock_node *subblock);
 
 /* DuplicateLineInformation() - copy the descriptive fields of src to dst: attr,
  * direction, aux1, char_size, aux2, aux3, aux4, fid, aux6, aux7, aux8. Nothing
@@ -64,7 +64,7 @@ OCRK_API int UpdataSubblockInformation(subblock_node *subblock);
  * aux9, rel_size and cpnt_list of dst stay as they were. src == dst is allowed
  * and changes nothing.
  * Returns 1, or 0 when either is NULL. */
-OCRK_API int DuplicateLineInformation(line_node *src, line_node *dst);
+OCRK_API int OCRK_CALL DuplicateLineInformation(line_node *src, line_node *dst);
 
 /* SeparateTwoLine() - split a line in front of ch. A new line from the line pool
  * takes ch and every character after it; it follows line in the list
@@ -76,7 +76,7 @@ OCRK_API int DuplicateLineInformation(line_node *src, line_node *dst);
  * NULL, ch is the line's first character or not on the line at all, or no line
  * record can be had (the line stays whole; line_alloc has printed its messages,
  * "line free list is empty\n" and "line_node_alloc err\n" for a full pool). */
-OCRK_API int SeparateTwoLine(line_node *line, char_node *ch);
+OCRK_API int OCRK_CALL SeparateTwoLine(line_node *line, char_node *ch);
 
 /* ---- Line and subblock metrics ------------------------------------------------------
  *
@@ -133,7 +133,7 @@ OCRK_API int SeparateTwoLine(line_node *line, char_node *ch);
  * lines of each line's largest extent across the writing direction (a line
  * without characters counts 0; no lines give 0); the lines are counted on
  * line_list, not taken from line_count. */
-OCRK_API void get_average_chinese_size_of_subblock(const subblock_node *subblock,
+OCRK_API void OCRK_CALL get_average_chinese_size_of_subblock(const subblock_node *subblock,
                                                    layout_parameter *param, int32_t mode);
 
 /* get_average_gap_of_subblock() - the typical blanks of a subblock: char_gap,
@@ -152,12 +152,12 @@ OCRK_API void get_average_chinese_size_of_subblock(const subblock_node *subblock
  * blanks in front of and behind the characters of kind 2 (char_type 2) that are
  * not full-size; behind them, blanks of char_gap or less count half (rounded
  * down). */
-OCRK_API void get_average_gap_of_subblock(const subblock_node *subblock, layout_parameter *param,
+OCRK_API void OCRK_CALL get_average_gap_of_subblock(const subblock_node *subblock, layout_parameter *param,
                                           int32_t mode);
 
 /* get_parameter_of_subblock() - get_average_chinese_size_of_subblock, then
  * get_average_gap_of_subblock, with the same mode: every field of param. */
-OCRK_API void get_parameter_of_subblock(const subblock_node *subblock, layout_parameter *param,
+OCRK_API void OCRK_CALL get_parameter_of_subblock(const subblock_node *subblock, layout_parameter *param,
                                         int32_t mode);
 
 /* get_average_chinese_size_of_line() - the typical character size of one line
@@ -166,7 +166,7 @@ OCRK_API void get_parameter_of_subblock(const subblock_node *subblock, layout_pa
  * estimate runs for every mode but 2, and when the size along the line is below
  * 3/4 (not 2/3) of the other extent; line_extent is the line's largest extent
  * across the writing direction. */
-OCRK_API void get_average_chinese_size_of_line(const line_node *line, layout_parameter *param,
+OCRK_API void OCRK_CALL get_average_chinese_size_of_line(const line_node *line, layout_parameter *param,
                                                int32_t mode);
 
 /* get_average_gap_of_line() - the typical blanks of one line: as
@@ -174,11 +174,11 @@ OCRK_API void get_average_chinese_size_of_line(const line_node *line, layout_par
  * character of kind 2 votes the blanks in front of and behind it, every other
  * votes its positive blank to the next for char_gap; and gap_valid is always 1.
  * mode is not used. */
-OCRK_API void get_average_gap_of_line(const line_node *line, layout_parameter *param, int32_t mode);
+OCRK_API void OCRK_CALL get_average_gap_of_line(const line_node *line, layout_parameter *param, int32_t mode);
 
 /* get_parameter_of_line() - get_average_chinese_size_of_line, then
  * get_average_gap_of_line, with the same mode: every field of param. */
-OCRK_API void get_parameter_of_line(const line_node *line, layout_parameter *param, int32_t mode);
+OCRK_API void OCRK_CALL get_parameter_of_line(const line_node *line, layout_parameter *param, int32_t mode);
 
 /* get_kanji_width_of_subblock() - the typical width of the ideographs of a
  * subblock, in pixels: the peak of their widths, voted in bins of s pixels as
@@ -190,12 +190,12 @@ OCRK_API void get_parameter_of_line(const line_node *line, layout_parameter *par
  * used, read as a signed 8-bit value. A character whose attribute 9 is 1 votes
  * once, any other twice.
  * Returns the width, or 0 when the subblock has no ideograph. */
-OCRK_API int32_t get_kanji_width_of_subblock(const subblock_node *subblock, int32_t code_set);
+OCRK_API int32_t OCRK_CALL get_kanji_width_of_subblock(const subblock_node *subblock, int32_t code_set);
 
 /* get_kanji_height_of_subblock() - as get_kanji_width_of_subblock, for the
  * heights of the ideographs.
  * Returns the height, or 0 when the subblock has no ideograph. */
-OCRK_API int32_t get_kanji_height_of_subblock(const subblock_node *subblock, int32_t code_set);
+OCRK_API int32_t OCRK_CALL get_kanji_height_of_subblock(const subblock_node *subblock, int32_t code_set);
 
 /* ---- Character boundaries --------------------------------------------------
  *
@@ -249,7 +249,7 @@ OCRK_API int32_t get_kanji_height_of_subblock(const subblock_node *subblock, int
  * second is NULL or img is not usable, when first has no components (also when
  * second has some), when first and second are the same character, or when
  * direction is neither 104 nor 118. */
-OCRK_API int UpdateBoundaryBetweenCharacters(const struct bank_image *img, char_node *first,
+OCRK_API int OCRK_CALL UpdateBoundaryBetweenCharacters(const struct bank_image *img, char_node *first,
                                              char_node *second, int cut, int direction);
 
 /* ---- Layout predicates -----------------------------------------------------
@@ -268,23 +268,23 @@ OCRK_API int UpdateBoundaryBetweenCharacters(const struct bank_image *img, char_
  * more than twice as tall as wide: height * 100 / width > 200, a width <= 0
  * counting as the ratio 100 (so never). Returns 1 or 0; 0 when either is NULL.
  * (size 30: 27 high and 13 wide passes, 14 wide does not.) */
-OCRK_API int BeBothLongBarsInHorLine(const char_node *c1, const char_node *c2, int size);
+OCRK_API int OCRK_CALL BeBothLongBarsInHorLine(const char_node *c1, const char_node *c2, int size);
 
 /* BeBothLongBarsInVerLine() - the same across a vertical line: width against
  * size, and the ratio width * 100 / height (a height <= 0 counts as 100). */
-OCRK_API int BeBothLongBarsInVerLine(const char_node *c1, const char_node *c2, int size);
+OCRK_API int OCRK_CALL BeBothLongBarsInVerLine(const char_node *c1, const char_node *c2, int size);
 
 /* BeShortBarInHorLine() - whether bar is a short stroke between two taller
  * characters of a horizontal line: bar->height <
  * (max(before->height, after->height) * 80) / 100.
  * Returns 1 or 0; 0 when any of the three is NULL. */
-OCRK_API int BeShortBarInHorLine(const char_node *before, const char_node *bar,
+OCRK_API int OCRK_CALL BeShortBarInHorLine(const char_node *before, const char_node *bar,
                                  const char_node *after);
 
 /* BeShortBarInVerLine() - the same across a vertical line, with widths; here a
  * NULL character counts as width 0 instead of giving 0: three NULLs give 0
  * (0 < 0 fails), a NULL bar between two 10 wide neighbours gives 1 (0 < 8). */
-OCRK_API int BeShortBarInVerLine(const char_node *before, const char_node *bar,
+OCRK_API int OCRK_CALL BeShortBarInVerLine(const char_node *before, const char_node *bar,
                                  const char_node *after);
 
 /* BeIsolatedBarInHorLine() - whether bar stands apart from both neighbours of a
@@ -301,14 +301,14 @@ OCRK_API int BeShortBarInVerLine(const char_node *before, const char_node *bar,
  * get 1 or 0; gap_before and gap_after get the gaps, and are not written when
  * their neighbour is missing. Returns 1 when neither neighbour is near, else 0;
  * 0 for a NULL bar, and then nothing is written. */
-OCRK_API int BeIsolatedBarInHorLine(const char_node *before, const char_node *bar,
+OCRK_API int OCRK_CALL BeIsolatedBarInHorLine(const char_node *before, const char_node *bar,
                                     const char_node *after, int size, int wide,
                                     int *near_before, int *near_after, int *gap_before,
                                     int *gap_after);
 
 /* BeIsolatedBarInVerLine() - the same down a vertical line, with the gaps
  * bar->coord.top - before->coord.bottom and after->coord.top - bar->coord.bottom. */
-OCRK_API int BeIsolatedBarInVerLine(const char_node *before, const char_node *bar,
+OCRK_API int OCRK_CALL BeIsolatedBarInVerLine(const char_node *before, const char_node *bar,
                                     const char_node *after, int size, int wide,
                                     int *near_before, int *near_after, int *gap_before,
                                     int *gap_after);
@@ -318,26 +318,26 @@ OCRK_API int BeIsolatedBarInVerLine(const char_node *before, const char_node *ba
  * a signed byte (its low 8 bits) is 2 (CODE_SJIS), one whose cand_code[0] folds
  * under IndexReversePatch(2, ...) to a kana class, 112 to 280.
  * Returns 1 or 0; 0 for NULL and for any other char_type. */
-OCRK_API int MustRerecognize(const char_node *c, int code_set);
+OCRK_API int OCRK_CALL MustRerecognize(const char_node *c, int code_set);
 
 /* BeSurroundedByCircle() - whether a character is a circled figure of the
  * Shift-JIS index set: code_set is exactly 2 and cand_code[0] lies in 7758..7778
  * or 7826..7830. Returns 1 or 0; 0 for NULL and for every other code set. */
-OCRK_API int BeSurroundedByCircle(const char_node *c, int code_set);
+OCRK_API int OCRK_CALL BeSurroundedByCircle(const char_node *c, int code_set);
 
 /* BePureEnglish() - whether a subblock is marked pure English: attribute 0 of
  * its attr area reads 1 to 7. Returns 1 or 0; 0 for NULL. */
-OCRK_API int BePureEnglish(const subblock_node *subblock);
+OCRK_API int OCRK_CALL BePureEnglish(const subblock_node *subblock);
 
 /* GetNumberOfCharactersPerLine() - the number of characters on a line's
  * char_list, counted (the stored char_count is not read). Returns the count; 0
  * for NULL. */
-OCRK_API int GetNumberOfCharactersPerLine(const line_node *line);
+OCRK_API int OCRK_CALL GetNumberOfCharactersPerLine(const line_node *line);
 
 /* BeEnglishLine() - whether every character of a line is a single-byte
  * character from the space up to code 128: cand_code[0] in -128 .. -32.
  * Returns 1 or 0; 0 for NULL and for a line without characters. */
-OCRK_API int BeEnglishLine(const line_node *line);
+OCRK_API int OCRK_CALL BeEnglishLine(const line_node *line);
 
 /* Relation types of BeExistRelationship. */
 #define OCRK_REL_LEFT    1  /* b lies left of a, rows overlapping; out = a.left - b.right */
@@ -366,16 +366,16 @@ OCRK_API int BeEnglishLine(const line_node *line);
  * out may be NULL; otherwise it is set to 32767 first and keeps that value when
  * the relation does not hold. Returns 1 when it holds, else 0; 0 when a or b is
  * NULL, and then out is not written. */
-OCRK_API int BeExistRelationship(const ocr_rect *a, const ocr_rect *b, int type, int *out);
+OCRK_API int OCRK_CALL BeExistRelationship(const ocr_rect *a, const ocr_rect *b, int type, int *out);
 
 /* RectangleOverlap() - whether two rectangles share an area: max(lefts) <
  * min(rights) and max(tops) < min(bottoms), strictly, so rectangles that only
  * touch do not overlap. Returns 1 or 0; 0 when either is NULL. */
-OCRK_API int RectangleOverlap(const ocr_rect *a, const ocr_rect *b);
+OCRK_API int OCRK_CALL RectangleOverlap(const ocr_rect *a, const ocr_rect *b);
 
 /* InsideRectangle() - whether inner lies within outer, edges allowed to
  * coincide. Returns 1 or 0; 0 when either is NULL. */
-OCRK_API int InsideRectangle(const ocr_rect *inner, const ocr_rect *outer);
+OCRK_API int OCRK_CALL InsideRectangle(const ocr_rect *inner, const ocr_rect *outer);
 
 /* RecordRelativeSizeOfField() - sort every line of a page into a size class
  * against the page's dominant character size, and store it in rel_size.
@@ -391,7 +391,7 @@ OCRK_API int InsideRectangle(const ocr_rect *inner, const ocr_rect *outer);
  * char_size d: 5 when d > 4z, 4 when d > 3z / 2, 3 when d > 2z / 3, 2 when
  * d > z / 4, else 1; 0 when the page has no dominant size (for example when it
  * has no field lines). Returns 1, also for NULL (nothing written). */
-OCRK_API int RecordRelativeSizeOfField(block_node *first_block);
+OCRK_API int OCRK_CALL RecordRelativeSizeOfField(block_node *first_block);
 
 /* ---- Subblock merging -----------------------------------------------------------
  *
@@ -423,7 +423,7 @@ OCRK_API int RecordRelativeSizeOfField(block_node *first_block);
  * the smaller, its right and bottom the larger of the two. Nothing is checked
  * beyond that: an empty src (right < left) still moves each bound on its own.
  * Does nothing when either pointer is NULL; dst and src may be the same box. */
-OCRK_API void find_rectangle_boundary(ocr_rect *dst, const ocr_rect *src);
+OCRK_API void OCRK_CALL find_rectangle_boundary(ocr_rect *dst, const ocr_rect *src);
 
 /* merge_subblocks() - merge the page whose first block *list holds into a single
  * block with a single subblock (rules above).
@@ -450,7 +450,7 @@ OCRK_API void find_rectangle_boundary(ocr_rect *dst, const ocr_rect *src);
  * the subblock pool's own messages) or the new block cannot be had (then only the
  * block pool's messages are printed, "block free list is empty\n" and
  * "block_node_alloc err\n" for a full pool). */
-OCRK_API int merge_subblocks(block_node **list);
+OCRK_API int OCRK_CALL merge_subblocks(block_node **list);
 
 /* ---- Tab lines and spaces -----------------------------------------------------------
  *
@@ -497,7 +497,7 @@ OCRK_API int merge_subblocks(block_node **list);
  * stay, and each later place still tries once (printing the message again while
  * the pool stays empty).
  * Returns 1 always. */
-OCRK_API int find_max_tabline_space_num(line_node *line, int32_t size, int32_t vertical, int32_t origin);
+OCRK_API int OCRK_CALL find_max_tabline_space_num(line_node *line, int32_t size, int32_t vertical, int32_t origin);
 
 OCRK_END_DECLS
 

@@ -13,19 +13,34 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(_WIN32)
+#if defined(OCRK_STATIC)
+#  define OCRK_API
+#elif defined(_WIN32)
 #  if defined(OCRK_BUILDING_LIBRARY)
 #    define OCRK_API __declspec(dllexport)
 #  else
 #    define OCRK_API __declspec(dllimport)
 #  endif
-#  define OCRK_CALL __cdecl
 #else
 #  if defined(OCRK_BUILDING_LIBRARY)
 #    define OCRK_API __attribute__((visibility("default")))
 #  else
 #    define OCRK_API
 #  endif
+#endif
+
+/* OCRK_STATIC: the kernel's objects are linked in whole (the test programs that
+ * reach its internals do so), so nothing is imported from a DLL. */
+
+/* The calling convention of every exported function: the C convention (__cdecl),
+ * written on each declaration so that a caller compiled with another default
+ * convention (-mrtd, /Gz) still binds. 64-bit Windows and other systems have one
+ * convention only. */
+#if defined(_WIN32) && !defined(_WIN64)
+#  define OCRK_CALL __cdecl
+#elif defined(__i386__) && defined(__GNUC__)
+#  define OCRK_CALL __attribute__((cdecl))
+#else
 #  define OCRK_CALL
 #endif
 

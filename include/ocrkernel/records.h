@@ -52,62 +52,62 @@ OCRK_BEGIN_DECLS
  * records already there. No pool needs it before its first _alloc.
  * Returns 1, or -1 when no bank can be opened (ten banks already, or the bank
  * cannot be created or filled); then the pool's init message is printed. */
-OCRK_API int init_block(void);
-OCRK_API int init_subblock(void);
-OCRK_API int init_line(void);
-OCRK_API int init_char(void);
-OCRK_API int init_cpnt(void);
-OCRK_API int init_word(void);
-OCRK_API int init_record(void);
-OCRK_API int init_sblk_record(void);
-OCRK_API int init_rtf_record(void);
+OCRK_API int OCRK_CALL init_block(void);
+OCRK_API int OCRK_CALL init_subblock(void);
+OCRK_API int OCRK_CALL init_line(void);
+OCRK_API int OCRK_CALL init_char(void);
+OCRK_API int OCRK_CALL init_cpnt(void);
+OCRK_API int OCRK_CALL init_word(void);
+OCRK_API int OCRK_CALL init_record(void);
+OCRK_API int OCRK_CALL init_sblk_record(void);
+OCRK_API int OCRK_CALL init_rtf_record(void);
 
 /* close_block() and its kind - free every bank of the pool; the next take starts
  * again from bank 0. Every record of the type handed out before is invalid.
  * Returns 1. */
-OCRK_API int close_block(void);
-OCRK_API int close_subblock(void);
-OCRK_API int close_line(void);
-OCRK_API int close_char(void);
-OCRK_API int close_cpnt(void);
-OCRK_API int close_word(void);
-OCRK_API int close_record(void);
-OCRK_API int close_sblk_record(void);
-OCRK_API int close_rtf_record(void);
+OCRK_API int OCRK_CALL close_block(void);
+OCRK_API int OCRK_CALL close_subblock(void);
+OCRK_API int OCRK_CALL close_line(void);
+OCRK_API int OCRK_CALL close_char(void);
+OCRK_API int OCRK_CALL close_cpnt(void);
+OCRK_API int OCRK_CALL close_word(void);
+OCRK_API int OCRK_CALL close_record(void);
+OCRK_API int OCRK_CALL close_sblk_record(void);
+OCRK_API int OCRK_CALL close_rtf_record(void);
 
 /* block_alloc() and its kind - take a cleared record from the pool.
  * Returns the record (all zero; a character's char_type is -1), or OCRK_BAD_PTR
  * (the all-ones pointer, not NULL) when none can be had; then the pool's empty
  * message and its alloc message are printed. */
-OCRK_API block_node *block_alloc(void);
-OCRK_API subblock_node *subblock_alloc(void);
-OCRK_API line_node *line_alloc(void);
-OCRK_API char_node *char_alloc(void);
-OCRK_API cpnt_node *cpnt_alloc(void);
-OCRK_API word_node *word_alloc(void);
-OCRK_API record_node *record_alloc(void);
-OCRK_API sblk_record_node *sblk_record_alloc(void);
-OCRK_API rtf_record_node *rtf_record_alloc(void);
+OCRK_API block_node *OCRK_CALL block_alloc(void);
+OCRK_API subblock_node *OCRK_CALL subblock_alloc(void);
+OCRK_API line_node *OCRK_CALL line_alloc(void);
+OCRK_API char_node *OCRK_CALL char_alloc(void);
+OCRK_API cpnt_node *OCRK_CALL cpnt_alloc(void);
+OCRK_API word_node *OCRK_CALL word_alloc(void);
+OCRK_API record_node *OCRK_CALL record_alloc(void);
+OCRK_API sblk_record_node *OCRK_CALL sblk_record_alloc(void);
+OCRK_API rtf_record_node *OCRK_CALL rtf_record_alloc(void);
 
 /* cpnt_free() and its kind - return one record to its pool; nothing it points to
  * is released (free a word's cpnt_list before the word). cpnt_free clears the
  * component's block_next first. Returns 1, also for NULL (which changes nothing).
  * Blocks, subblocks, lines and characters are released with everything they hold:
  * block_free and its kind, below. */
-OCRK_API int cpnt_free(cpnt_node *cpnt);
-OCRK_API int word_free(word_node *word);
-OCRK_API int record_free(record_node *record);
-OCRK_API int sblk_record_free(sblk_record_node *record);
-OCRK_API int rtf_record_free(rtf_record_node *record);
+OCRK_API int OCRK_CALL cpnt_free(cpnt_node *cpnt);
+OCRK_API int OCRK_CALL word_free(word_node *word);
+OCRK_API int OCRK_CALL record_free(record_node *record);
+OCRK_API int OCRK_CALL sblk_record_free(sblk_record_node *record);
+OCRK_API int OCRK_CALL rtf_record_free(rtf_record_node *record);
 
 /* ResetMemoryManagementSystem() - close and reopen every pool, in the order block,
  * subblock, line, char, cpnt, word, record, sblk_record, rtf_record. Every record
  * handed out before is invalid afterwards. Returns 1 whatever the reopening gives. */
-OCRK_API int ResetMemoryManagementSystem(void);
+OCRK_API int OCRK_CALL ResetMemoryManagementSystem(void);
 
 /* report_unfreed_memory_buffer() - kept for the callers' shutdown sequence; does
  * nothing. */
-OCRK_API void report_unfreed_memory_buffer(void);
+OCRK_API void OCRK_CALL report_unfreed_memory_buffer(void);
 
 /* ---- Tree copies and releases -------------------------------------------------
  *
@@ -136,51 +136,51 @@ OCRK_API void report_unfreed_memory_buffer(void);
  * A block's component list is followed through block_next, as it is linked and
  * released; members chained only through block_next are all copied.
  * Returns the copy, or NULL for a NULL source or when a record cannot be had. */
-OCRK_API block_node *duplicate_block(const block_node *src);
+OCRK_API block_node *OCRK_CALL duplicate_block(const block_node *src);
 
 /* duplicate_subblock() - copy a subblock with line_list and line_list2 (lines with
  * their characters and components), word_list and word_list2 (words with their
  * components), cpnt_list and cpnt_list2.
  * Returns the copy, or NULL for a NULL source or when a record cannot be had. */
-OCRK_API subblock_node *duplicate_subblock(const subblock_node *src);
+OCRK_API subblock_node *OCRK_CALL duplicate_subblock(const subblock_node *src);
 
 /* duplicate_line() - copy a line with its characters (each with its components)
  * and its cpnt_list.
  * Returns the copy, or NULL for a NULL source or when a record cannot be had. */
-OCRK_API line_node *duplicate_line(const line_node *src);
+OCRK_API line_node *OCRK_CALL duplicate_line(const line_node *src);
 
 /* duplicate_char() - copy a character with its cpnt_list.
  * Returns the copy, or NULL for a NULL source or when a record cannot be had. */
-OCRK_API char_node *duplicate_char(const char_node *src);
+OCRK_API char_node *OCRK_CALL duplicate_char(const char_node *src);
 
 /* duplicate_word() - copy a word with its cpnt_list.
  * Returns the copy, or NULL for a NULL source or when a record cannot be had. */
-OCRK_API word_node *duplicate_word(const word_node *src);
+OCRK_API word_node *OCRK_CALL duplicate_word(const word_node *src);
 
 /* duplicate_cpnt_list() - copy a whole component list, following next from src.
  * The copies are linked in the same order through both next and block_next; the
  * last has both NULL.
  * Returns the first copied component; NULL for a NULL (empty) source, or when a
  * component cannot be had (then every copy made so far has gone back). */
-OCRK_API cpnt_node *duplicate_cpnt_list(const cpnt_node *src);
+OCRK_API cpnt_node *OCRK_CALL duplicate_cpnt_list(const cpnt_node *src);
 
 /* char_free() - release a character: every component of its cpnt_list (through
  * next), then the character itself.
  * Returns 1, also for NULL (which changes nothing). */
-OCRK_API int char_free(char_node *chr);
+OCRK_API int OCRK_CALL char_free(char_node *chr);
 
 /* line_free() - release a line: every character of char_list with char_free,
  * every component of cpnt_list, then the line itself. The rest of the list the
  * line is on is not touched.
  * Returns 1, also for NULL (which changes nothing). */
-OCRK_API int line_free(line_node *line);
+OCRK_API int OCRK_CALL line_free(line_node *line);
 
 /* subblock_free() - release a subblock: the lines of line_list, then of
  * line_list2, with line_free; the words of word_list, then of word_list2, each
  * after its components; the components of cpnt_list, then of cpnt_list2; then
  * the subblock itself. Each list field is set to NULL once its list is released.
  * Returns 1, also for NULL (which changes nothing). */
-OCRK_API int subblock_free(subblock_node *subblock);
+OCRK_API int OCRK_CALL subblock_free(subblock_node *subblock);
 
 /* block_free() - release a block: every subblock of subblock_list with
  * subblock_free; every word of word_list after its components; then each of
@@ -188,19 +188,19 @@ OCRK_API int subblock_free(subblock_node *subblock);
  * block_next is NULL ends its list, whatever its next holds); then the block
  * itself. Each list field is set to NULL once its list is released.
  * Returns 1, also for NULL (which changes nothing). */
-OCRK_API int block_free(block_node *block);
+OCRK_API int OCRK_CALL block_free(block_node *block);
 
 /* NewBlankChar() - take a blank character for a line: cand_count 1, cand_code[0]
  * -32 (the space), cand_dist[0] 0, char_type 9 (OCRK_CHAR_BLANK), no components.
  * Returns the character, or OCRK_BAD_PTR (the all-ones pointer, not NULL) when
  * none can be had; the character pool prints why ("char free list is empty\n"). */
-OCRK_API char_node *NewBlankChar(void);
+OCRK_API char_node *OCRK_CALL NewBlankChar(void);
 
 /* NewTabChar() - take a tab character for a line: cand_count 1, cand_code[0] -94,
  * cand_dist[0] 0, char_type 18 (OCRK_CHAR_TAB), no components.
  * Returns the character, or NULL (not OCRK_BAD_PTR, unlike NewBlankChar) when
  * none can be had; the character pool prints why, as for NewBlankChar. */
-OCRK_API char_node *NewTabChar(void);
+OCRK_API char_node *OCRK_CALL NewTabChar(void);
 
 /* ---- Packed attributes ---------------------------------------------------------
  *
@@ -252,20 +252,20 @@ OCRK_API char_node *NewTabChar(void);
  * that does not exist stores 0; a NULL area leaves out alone.
  * Returns the value, or -1 when the area is NULL, the type does not exist, or the
  * stored value lies outside the type's valid values. */
-OCRK_API int32_t get_attribute(uint32_t type, const uint8_t *area, int32_t *out);
+OCRK_API int32_t OCRK_CALL get_attribute(uint32_t type, const uint8_t *area, int32_t *out);
 
 /* set_attribute() - store value as attribute type of the area, changing only the
  * attribute's own bits (a whole byte, a nibble or one bit).
  * Returns the value, or -1 (and changes nothing) when the area is NULL, the type
  * does not exist or the value is not among the type's valid values. */
-OCRK_API int32_t set_attribute(uint32_t type, uint8_t *area, int32_t value);
+OCRK_API int32_t OCRK_CALL set_attribute(uint32_t type, uint8_t *area, int32_t value);
 
 /* copy_attribute() - copy attribute type from the src area to the dst area: reads
  * it as get_attribute does and stores it as set_attribute does.
  * Returns the value copied, or -1 (dst unchanged) when either area is NULL, the
  * type does not exist or the source holds an invalid value. src and dst may be
  * the same area. */
-OCRK_API int32_t copy_attribute(uint32_t type, const uint8_t *src, uint8_t *dst);
+OCRK_API int32_t OCRK_CALL copy_attribute(uint32_t type, const uint8_t *src, uint8_t *dst);
 
 OCRK_END_DECLS
 

@@ -47,11 +47,11 @@ OCRK_BEGIN_DECLS
  * whose overlap is one pixel wide or high, do not intersect. result may be a or b.
  * Returns 1 with the overlap in result; 0 with result set to 0, 0, 0, 0 when they
  * do not intersect; 0 without writing anything when any pointer is NULL. */
-OCRK_API int OCR_IntersectRect(ocr_rect *result, const ocr_rect *a, const ocr_rect *b);
+OCRK_API int OCRK_CALL OCR_IntersectRect(ocr_rect *result, const ocr_rect *a, const ocr_rect *b);
 
 /* OCR_CopyRect() - copy the four fields of src to dst.
  * Returns 1; 0, writing nothing, when either pointer is NULL. */
-OCRK_API int OCR_CopyRect(ocr_rect *dst, const ocr_rect *src);
+OCRK_API int OCRK_CALL OCR_CopyRect(ocr_rect *dst, const ocr_rect *src);
 
 /* OCR_InsertCandidate() - make room for n = last - first + 1 entries (1 to 3) at
  * slots first .. last of a 10-entry candidate array and fill them with the first
@@ -61,7 +61,7 @@ OCRK_API int OCR_CopyRect(ocr_rect *dst, const ocr_rect *src);
  * cand_code and cand_dist alike and adjusts the count. Example: first 2, last 3 on
  * a0 .. a9 gives a0, a1, v1, v2, a2, a3, a4, a5, a6, a7.
  * Nothing changes when cand is NULL, first < 0, last > 9, first > last, or n > 3. */
-OCRK_API void OCR_InsertCandidate(int32_t *cand, int first, int last, int32_t v1, int32_t v2,
+OCRK_API void OCRK_CALL OCR_InsertCandidate(int32_t *cand, int first, int last, int32_t v1, int32_t v2,
                                   int32_t v3);
 
 /* OCR_RecordSpaceInformation() - make a character a blank: cand_count 1 and the
@@ -69,20 +69,20 @@ OCRK_API void OCR_InsertCandidate(int32_t *cand, int first, int last, int32_t v1
  * char_type included, stays as it was (NewBlankChar, by contrast, gives type 9
  * and distance 0).
  * Returns c (NULL for NULL, changing nothing). */
-OCRK_API char_node *OCR_RecordSpaceInformation(char_node *c);
+OCRK_API char_node *OCRK_CALL OCR_RecordSpaceInformation(char_node *c);
 
 /* OCR_RecordHorLineInformation() - make a character a horizontal rule:
  * char_type 3, cand_count 3, candidates (code, distance) (-7, 2000), (-7, 2010),
  * (-9, 2030) in slots 0 to 2. The other slots and fields stay as they were.
  * Returns c (NULL for NULL, changing nothing). */
-OCRK_API char_node *OCR_RecordHorLineInformation(char_node *c);
+OCRK_API char_node *OCRK_CALL OCR_RecordHorLineInformation(char_node *c);
 
 /* OCR_RecordVerLineInformation() - make a character a vertical rule: char_type 3,
  * cand_count 5, candidates (-49, 2000), (-108, 2010), (-73, 2030), (-23, 2050),
  * (-9, 2070) in slots 0 to 4 ("1", "l", "I" and the marks -23 and -9). The other
  * slots and fields stay as they were.
  * Returns c (NULL for NULL, changing nothing). */
-OCRK_API char_node *OCR_RecordVerLineInformation(char_node *c);
+OCRK_API char_node *OCRK_CALL OCR_RecordVerLineInformation(char_node *c);
 
 /* OCR_RemoveHongKongCharacter() - drop every candidate whose code is a Hong Kong
  * character of BIG5 (13096 to 13879): the later candidates of both arrays move
@@ -90,7 +90,7 @@ OCRK_API char_node *OCR_RecordVerLineInformation(char_node *c);
  * Returns the number of candidates kept, which is also stored in cand_count; 0
  * for NULL and for a character without candidates (cand_count 0 or below), which
  * is left unchanged. */
-OCRK_API int OCR_RemoveHongKongCharacter(char_node *c);
+OCRK_API int OCRK_CALL OCR_RemoveHongKongCharacter(char_node *c);
 
 /* OCR_AppendOCRONresult() - widen the candidate list of a character recognised as
  * a single-byte character that is easily taken for others. When v = -cand_code[0]
@@ -105,7 +105,7 @@ OCRK_API int OCR_RemoveHongKongCharacter(char_node *c);
  *   ! f i j r t | : 1 r t f
  * An alternative may repeat the first candidate. A NULL character, another
  * single-byte character or a double-byte one (index 0 or above) is left alone. */
-OCRK_API void OCR_AppendOCRONresult(char_node *c);
+OCRK_API void OCRK_CALL OCR_AppendOCRONresult(char_node *c);
 
 /* OCR_AppendStringToLineStructure() - append the characters of a text to the end
  * of a line's char_list.
@@ -121,7 +121,7 @@ OCRK_API void OCR_AppendOCRONresult(char_node *c);
  * pool prints its messages).
  * Returns the line's new character count, which is also stored in char_count;
  * 0 when text or line is NULL (nothing changes). */
-OCRK_API int OCR_AppendStringToLineStructure(const char *text, int16_t tag, line_node *line);
+OCRK_API int OCRK_CALL OCR_AppendStringToLineStructure(const char *text, int16_t tag, line_node *line);
 
 /* OCR_AppendLine() - move every character of src to the end of dst.
  * When dst's last character or src's first character is a single-byte character
@@ -134,7 +134,7 @@ OCRK_API int OCR_AppendStringToLineStructure(const char *text, int16_t tag, line
  * frees it.
  * Returns 1; 0, changing nothing, when either line is NULL or both are the same
  * line. */
-OCRK_API int OCR_AppendLine(line_node *dst, line_node *src);
+OCRK_API int OCRK_CALL OCR_AppendLine(line_node *dst, line_node *src);
 
 /* ---- Class II filter ---------------------------------------------------------
  *
@@ -146,7 +146,7 @@ OCRK_API int OCR_AppendLine(line_node *dst, line_node *src);
 /* OCR_GetLastCodeOfClassI() - the last class index of Class I (the common
  * characters) of the current index code set: BIG5 5401, GB 3755, SJIS 3245, KSC
  * 8742, any other set 2147483647 (every index counts as Class I). */
-OCRK_API int32_t OCR_GetLastCodeOfClassI(void);
+OCRK_API int32_t OCRK_CALL OCR_GetLastCodeOfClassI(void);
 
 /* OCR_InitClassIIFilter() - set the filter up from a text of double-byte codes.
  * The Class I bound is taken from OCR_GetLastCodeOfClassI and all marks are
@@ -157,11 +157,11 @@ OCRK_API int32_t OCR_GetLastCodeOfClassI(void);
  * pair whose second byte is the terminating zero is the last one read (a text of
  * odd length is never read past its end). The filter is then on.
  * Returns 1. */
-OCRK_API int OCR_InitClassIIFilter(const char *text);
+OCRK_API int OCRK_CALL OCR_InitClassIIFilter(const char *text);
 
 /* OCR_TermClassIIFilter() - switch the filter off and clear every mark; the Class
  * I bound keeps its value. */
-OCRK_API void OCR_TermClassIIFilter(void);
+OCRK_API void OCRK_CALL OCR_TermClassIIFilter(void);
 
 /* OCR_RemoveClassIICharacter() - move a marked rare first candidate behind a
  * common one. Acts only while the filter is on, on a character of char_type 1
@@ -170,7 +170,7 @@ OCRK_API void OCR_TermClassIIFilter(void);
  * comparison, so a single-byte candidate always qualifies) swaps its code with
  * cand_code[0]. Only those two codes change: distances, count and the other
  * candidates stay. Nothing changes when no candidate qualifies or c is NULL. */
-OCRK_API void OCR_RemoveClassIICharacter(char_node *c);
+OCRK_API void OCRK_CALL OCR_RemoveClassIICharacter(char_node *c);
 
 /* ---- field identifiers -----------------------------------------------------
  *
@@ -184,27 +184,27 @@ OCRK_API void OCR_RemoveClassIICharacter(char_node *c);
 
 /* OCR_GetFid4VEX5() - the field identifier word of a field type: class *
  * 16777216 + subclass * 65536 + variant * 256 (type 31 gives 0x06030200). */
-OCRK_API uint32_t OCR_GetFid4VEX5(uint32_t type);
+OCRK_API uint32_t OCRK_CALL OCR_GetFid4VEX5(uint32_t type);
 
 /* OCR_GetTag4VEX5() - the field tag of a field type (type 29 gives 0x0C00). */
-OCRK_API uint16_t OCR_GetTag4VEX5(uint32_t type);
+OCRK_API uint16_t OCRK_CALL OCR_GetTag4VEX5(uint32_t type);
 
 /* ---- diagnostic dumps and the error word ---------------------------------- */
 
 /* set_OCR_error() - store the low 16 bits of code in the process-wide error word
  * (0 at load; the library never sets or reads it itself).
  * Returns the stored value (70000 gives 4464). */
-OCRK_API int16_t set_OCR_error(int32_t code);
+OCRK_API int16_t OCRK_CALL set_OCR_error(int32_t code);
 
 /* get_OCR_error() - the error word. */
-OCRK_API int16_t get_OCR_error(void);
+OCRK_API int16_t OCRK_CALL get_OCR_error(void);
 
 /* OCR_Timer() - does nothing. Returns 1. */
-OCRK_API int OCR_Timer(void);
+OCRK_API int OCRK_CALL OCR_Timer(void);
 
 /* TracePageInformation() - visit every character of both line lists of every
  * subblock of every block; changes and prints nothing. Returns 1 (NULL too). */
-OCRK_API int TracePageInformation(const block_node *page);
+OCRK_API int OCRK_CALL TracePageInformation(const block_node *page);
 
 /* DumpBlockListInformationToFile() - append a text dump of a page to a file
  * (opened with mode "a+": a second dump follows the first).
@@ -229,7 +229,7 @@ OCRK_API int TracePageInformation(const block_node *page);
  *
  * Returns 1 after writing; 0, writing nothing, when page or file_name is NULL or
  * the file cannot be opened. */
-OCRK_API int DumpBlockListInformationToFile(const block_node *page, const char *file_name);
+OCRK_API int OCRK_CALL DumpBlockListInformationToFile(const block_node *page, const char *file_name);
 
 /* WriteRecogntionResult() - write the recognised text of a page to a file named
  * after the page image.
@@ -265,7 +265,7 @@ OCRK_API int DumpBlockListInformationToFile(const block_node *page, const char *
  * base name is empty, "." or "..", or holds a path separator of the system ("/";
  * on Windows also ":"), and when the result file's name would be longer than 259
  * bytes (names are never cut). The page may be NULL (an empty text). */
-OCRK_API int WriteRecogntionResult(const char *image_name, const block_node *page);
+OCRK_API int OCRK_CALL WriteRecogntionResult(const char *image_name, const block_node *page);
 
 OCRK_END_DECLS
 

@@ -59,7 +59,7 @@ OCRK_BEGIN_DECLS
  * alignment and gets -1. A byte with the high bit set that the alignment meets
  * as the last byte of a chunk without its trail byte is compared as a single
  * byte. An empty t maps every byte to -1. */
-OCRK_API int match_two_string(const char *s, const char *t, int16_t *out);
+OCRK_API int OCRK_CALL match_two_string(const char *s, const char *t, int16_t *out);
 
 /* str_similarity() - similarity of two strings from 0 to 100.
  *
@@ -71,7 +71,7 @@ OCRK_API int match_two_string(const char *s, const char *t, int16_t *out);
  *
  * \return  the similarity; 0 when a or b is NULL or empty; -1 when the shorter
  *          string is longer than 256 bytes and working memory cannot be had. */
-OCRK_API int32_t str_similarity(const char *a, const char *b);
+OCRK_API int32_t OCRK_CALL str_similarity(const char *a, const char *b);
 
 /* most_similar_str_in_db() - the record of a table whose string is most similar
  * to the query.
@@ -93,7 +93,7 @@ OCRK_API int32_t str_similarity(const char *a, const char *b);
  *          not positive, first, last or offset is negative, the query is empty,
  *          offset is not below the query's length, or the query is longer than
  *          256 bytes and working memory cannot be had; out is not written then. */
-OCRK_API int most_similar_str_in_db(const char *query, const char *table, int32_t size,
+OCRK_API int OCRK_CALL most_similar_str_in_db(const char *query, const char *table, int32_t size,
                                     int32_t first, int32_t last, int32_t offset,
                                     int32_t *out);
 
@@ -123,7 +123,7 @@ OCRK_API int most_similar_str_in_db(const char *query, const char *table, int32_
  * A double-byte character is put into a 0xA4 0xA4 place only when its trail byte
  * is in s. strlen(pattern) + 1 bytes are always written, so a fill of 0 leaves
  * zero bytes inside s. */
-OCRK_API char *match_FLE(char *s, const char *pattern, char fill);
+OCRK_API char *OCRK_CALL match_FLE(char *s, const char *pattern, char fill);
 
 /* match_wordlist() - put in place of s the word of a list that s matches best.
  *
@@ -140,7 +140,7 @@ OCRK_API char *match_FLE(char *s, const char *pattern, char fill);
  * \return  the number of the best word, from 0; -1 when s, list or out is NULL,
  *          count is not positive, or no word maps a byte of s; s and out are
  *          unchanged then. A word longer than 128 bytes scores 0. */
-OCRK_API int match_wordlist(char *s, const char *list, int16_t count, int16_t *out);
+OCRK_API int OCRK_CALL match_wordlist(char *s, const char *list, int16_t count, int16_t *out);
 
 /* WordListLen() - length in bytes of a list of count words.
  *
@@ -150,7 +150,7 @@ OCRK_API int match_wordlist(char *s, const char *list, int16_t count, int16_t *o
  *
  * \return  the length, 65535 at most (a longer list gives 65535); 0 when the list
  *          is NULL, starts with a zero byte or count is not positive. */
-OCRK_API uint16_t WordListLen(const char *list, int16_t count);
+OCRK_API uint16_t OCRK_CALL WordListLen(const char *list, int16_t count);
 
 OCRK_END_DECLS
 

@@ -39,7 +39,7 @@ OCRK_BEGIN_DECLS
  * file cannot be opened, or when section, key or file_name is NULL. A key found
  * with an empty value also gives 0, with out empty. For a NULL out or a negative
  * size the result is 0 and nothing is written or read. */
-OCRK_API int OCR_GetProfileString(const char *section, const char *key, const char *default_text,
+OCRK_API int OCRK_CALL OCR_GetProfileString(const char *section, const char *key, const char *default_text,
                                   char *out, int size, const char *file_name);
 
 /* EncodingFile() - write the stored form of a data file.
@@ -61,8 +61,8 @@ OCRK_API int OCR_GetProfileString(const char *section, const char *key, const ch
  * be created (then it is not touched either) or not written in full (then it may
  * hold part of the result, or be empty; when it is also the source, the original
  * content is lost with it). */
-OCRK_API int EncodingFile(const char *source, const char *destination);
-OCRK_API int DecodingFile(const char *source, const char *destination);
+OCRK_API int OCRK_CALL EncodingFile(const char *source, const char *destination);
+OCRK_API int OCRK_CALL DecodingFile(const char *source, const char *destination);
 
 OCRK_END_DECLS
 

@@ -37,7 +37,7 @@
 
 #include "codecvt/internal.h"
 #include "corral.h"
-#include "winnls.h"
+#include "code_page_services.h"
 
 namespace ocrk::detail {
 namespace {

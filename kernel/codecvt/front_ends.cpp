@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "codecvt/internal.h"
-#include "winnls.h"
+#include "code_page_services.h"
 
 namespace ocrk::detail {
 namespace {

@@ -41,6 +41,16 @@
 #  define CORRAL_API
 #endif
 
+/* The calling convention of every exported function: the C convention, written
+ * out so that a caller compiled with another default (-mrtd, /Gz) still binds. */
+#if defined(_WIN32) && !defined(_WIN64)
+#  define CORRAL_CALL __cdecl
+#elif defined(__i386__) && defined(__GNUC__)
+#  define CORRAL_CALL __attribute__((cdecl))
+#else
+#  define CORRAL_CALL
+#endif
+
 #if defined(__GNUC__)
 #  define CORRAL_PRINTF(f, a) __attribute__((format(printf, f, a)))
 #else
@@ -78,48 +88,48 @@ typedef struct corral_file OCR_FILE;
  * The name is read during the call only. Elements start zeroed.
  * Returns the handle (1 or more), or -1 when size or count is not positive,
  * the bank would exceed INT_MAX bytes, or memory cannot be had. */
-CORRAL_API int mem_create_bank(const char *name, int size, int count);
+CORRAL_API int CORRAL_CALL mem_create_bank(const char *name, int size, int count);
 
 /* mem_get_bank() - the address of element index of a bank.
  * hint may be NULL, a scratch word or the answer of the previous call; it is
  * neither read nor written. flag is 1. Returns NULL for a bad handle, an index
  * outside the bank, or an empty special bank. */
-CORRAL_API void *mem_get_bank(int handle, int index, void *hint, int flag);
+CORRAL_API void *CORRAL_CALL mem_get_bank(int handle, int index, void *hint, int flag);
 
 /* mem_free_bank() - free a whole bank. Returns 1, or 0 for a bad handle. */
-CORRAL_API int mem_free_bank(int handle);
+CORRAL_API int CORRAL_CALL mem_free_bank(int handle);
 
 /* mem_get_special_bank() - special bank number n, or NULL when n is out of range.
  * Its handle (in its bank_info: n + 1) is fixed for the life of the process. */
-CORRAL_API corral_bank *mem_get_special_bank(int n);
+CORRAL_API corral_bank *CORRAL_CALL mem_get_special_bank(int n);
 
 /* mem_bank_info() - the bank_info record of a bank, or NULL for NULL. */
-CORRAL_API bank_info *mem_bank_info(corral_bank *bank);
+CORRAL_API bank_info *CORRAL_CALL mem_bank_info(corral_bank *bank);
 
 /* Heap blocks. OCR_free(NULL) does nothing. */
-CORRAL_API void *OCR_malloc(size_t size);
-CORRAL_API void *OCR_realloc(void *ptr, size_t size);
-CORRAL_API void OCR_free(void *ptr);
+CORRAL_API void *CORRAL_CALL OCR_malloc(size_t size);
+CORRAL_API void *CORRAL_CALL OCR_realloc(void *ptr, size_t size);
+CORRAL_API void CORRAL_CALL OCR_free(void *ptr);
 
 /* AllocMatrix() - rows row pointers, each to columns * element_size bytes, in one
  * heap block (contents unspecified). Returns NULL when a size is not positive or
  * memory cannot be had. FreeMatrix(NULL) does nothing. */
-CORRAL_API void **AllocMatrix(int rows, int columns, int element_size);
-CORRAL_API void FreeMatrix(void **matrix);
+CORRAL_API void **CORRAL_CALL AllocMatrix(int rows, int columns, int element_size);
+CORRAL_API void CORRAL_CALL FreeMatrix(void **matrix);
 
 /* OCR_MemoryMap_short() - map a whole file read-only. flags is 0.
  * Returns the file's bytes, or NULL when it cannot be opened, is empty or cannot
  * be mapped. OCR_MemoryMapSize() gives the mapped length of such a pointer (0 for
  * anything else); OCR_FreeMemoryMap() unmaps it (NULL and unknown pointers are
  * ignored). */
-CORRAL_API const void *OCR_MemoryMap_short(const char *path, int flags);
-CORRAL_API size_t OCR_MemoryMapSize(const void *map);
-CORRAL_API void OCR_FreeMemoryMap(const void *map);
+CORRAL_API const void *CORRAL_CALL OCR_MemoryMap_short(const char *path, int flags);
+CORRAL_API size_t CORRAL_CALL OCR_MemoryMapSize(const void *map);
+CORRAL_API void CORRAL_CALL OCR_FreeMemoryMap(const void *map);
 
 /* Files, as the standard streams: OCR_fopen answers NULL on failure; the others
  * accept a NULL handle and then answer 0, -1 or NULL as their standard
  * counterparts answer failure (OCR_fclose(NULL) answers -1). */
-CORRAL_API OCR_FILE *OCR_fopen(const char *name, const char *mode);
+CORRAL_API OCR_FILE *CORRAL_CALL OCR_fopen(const char *name, const char *mode);
 
 /* OCR_fopen_nofollow() - OCR_fopen for a file at a place others may reach: the
  * same modes ("r", "w", "a", each with "+" and "b" allowed), but the open fails,
@@ -129,17 +139,17 @@ CORRAL_API OCR_FILE *OCR_fopen(const char *name, const char *mode);
  * mode empties the file only after these checks.
  * Returns the handle, or NULL on failure (also for a NULL name or mode and a
  * mode outside the list). */
-CORRAL_API OCR_FILE *OCR_fopen_nofollow(const char *name, const char *mode);
-CORRAL_API int OCR_fclose(OCR_FILE *file);
-CORRAL_API size_t OCR_fread(void *buffer, size_t size, size_t count, OCR_FILE *file);
-CORRAL_API size_t OCR_fwrite(const void *buffer, size_t size, size_t count, OCR_FILE *file);
-CORRAL_API int OCR_fseek(OCR_FILE *file, long offset, int origin);
-CORRAL_API long OCR_ftell(OCR_FILE *file);
-CORRAL_API char *OCR_fgets(char *buffer, int size, OCR_FILE *file);
+CORRAL_API OCR_FILE *CORRAL_CALL OCR_fopen_nofollow(const char *name, const char *mode);
+CORRAL_API int CORRAL_CALL OCR_fclose(OCR_FILE *file);
+CORRAL_API size_t CORRAL_CALL OCR_fread(void *buffer, size_t size, size_t count, OCR_FILE *file);
+CORRAL_API size_t CORRAL_CALL OCR_fwrite(const void *buffer, size_t size, size_t count, OCR_FILE *file);
+CORRAL_API int CORRAL_CALL OCR_fseek(OCR_FILE *file, long offset, int origin);
+CORRAL_API long CORRAL_CALL OCR_ftell(OCR_FILE *file);
+CORRAL_API char *CORRAL_CALL OCR_fgets(char *buffer, int size, OCR_FILE *file);
 
 /* Formatted output to the console, or to a file. Results as printf's. */
-CORRAL_API int OCR_printf(const char *format, ...) CORRAL_PRINTF(1, 2);
-CORRAL_API int OCR_fprintf(OCR_FILE *file, const char *format, ...) CORRAL_PRINTF(2, 3);
+CORRAL_API int CORRAL_CALL OCR_printf(const char *format, ...) CORRAL_PRINTF(1, 2);
+CORRAL_API int CORRAL_CALL OCR_fprintf(OCR_FILE *file, const char *format, ...) CORRAL_PRINTF(2, 3);
 
 #ifdef __cplusplus
 }

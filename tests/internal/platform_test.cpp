@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "winnls.h"
+#include "code_page_services.h"
 
 using namespace ocrk::platform;
 

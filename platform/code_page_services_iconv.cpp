@@ -1,4 +1,4 @@
-/* winnls.cpp - the Windows code-page services over iconv, for non-Windows builds.
+/* code_page_services_iconv.cpp - the Windows code-page services over iconv, for non-Windows builds.
  *
  *   MultiByteToWideChar, WideCharToMultiByte, IsValidCodePage, lstrcpyA, lstrlenA
  *
@@ -8,9 +8,9 @@
  * over the whole input into a small stack buffer, handing each filled piece to a
  * sink that counts what is produced and copies it while the caller's output has
  * room; an invalid sequence is replaced (or fails the call) and iconv resumes
- * after it. The contracts are in winnls.h. */
+ * after it. The contracts are in code_page_services.h. */
 #if !defined(_WIN32)
-#include "winnls.h"
+#include "code_page_services.h"
 
 #include <cerrno>
 #include <cstdio>

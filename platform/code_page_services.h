@@ -1,4 +1,4 @@
-/* winnls.h - the code-page services the kernel takes from the platform.
+/* code_page_services.h - the code-page services the kernel takes from the platform.
  * Not part of the exported interface.
  *
  * On Windows these are the system's own functions. Elsewhere the kernel carries
@@ -42,8 +42,8 @@
  *
  * UTF-16 units are uint16_t throughout. lstrcpyA and lstrlenA are the plain
  * string copy and length; both take null (lstrcpyA answers null, lstrlenA 0). */
-#ifndef OCRK_PLATFORM_WINNLS_H
-#define OCRK_PLATFORM_WINNLS_H
+#ifndef OCRK_PLATFORM_CODE_PAGE_SERVICES_H
+#define OCRK_PLATFORM_CODE_PAGE_SERVICES_H
 
 #include <cstdint>
 
