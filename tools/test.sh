@@ -2,7 +2,9 @@
 # Sets up and runs every test: installs what is missing, checks that the generated
 # tables match their sources, builds the test build (AddressSanitizer +
 # UndefinedBehaviorSanitizer) and runs CTest (the fuzz targets' corpora replayed
-# included), runs every fuzz target for a short while, runs the optimised build of
+# included), builds and runs the same suites for Linux i386 and for Windows i686
+# and x86-64 under Wine (tools/platforms.sh), runs every fuzz target for a short
+# while, runs the optimised build of
 # every test program under valgrind memcheck, then checks that the optimised build
 # and the benchmarks compile. Exits non-zero on any failure.
 set -euo pipefail
@@ -20,6 +22,9 @@ jobs=$(nproc)
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DOCRK_SANITIZE=ON
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600
+
+# the same suites on Linux i386 and, under Wine, on Windows i686 and x86-64
+bash tools/platforms.sh
 
 # every libFuzzer target for 20 seconds, as many side by side as there are processors
 bash tools/fuzz.sh 20

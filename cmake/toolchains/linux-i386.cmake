@@ -3,8 +3,6 @@
 #   cmake -S . -B build-m32 --toolchain cmake/toolchains/linux-i386.cmake
 # The build runs natively; only libraries of the i386 architecture are found
 # (pkg-config included), so peers installed for x86-64 alone are left out.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_C_FLAGS_INIT -m32)
