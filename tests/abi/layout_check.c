@@ -1,9 +1,18 @@
 /* layout_check.c - the record layouts, pinned field by field.
  *
  * The offsets were worked out from the field tables (order, width, natural
- * alignment), not read off a compiler. The file is compiled twice: natively as
- * part of c_headers_test (LP64) and with gcc -m32 -fsyntax-only (ILP32). Each
- * check is a C99 compile-time assertion. */
+ * alignment), not read off a compiler. The file is compiled as part of
+ * c_headers_test on every platform (LP64 on x86-64 Linux, ILP32 on 32-bit
+ * Windows and Linux, and on 64-bit Windows LLP64, which lays the records out as
+ * LP64 does: they hold fixed-width integers and pointers, never a long) and with
+ * gcc -m32 -fsyntax-only (ILP32). Each check is a C99 compile-time assertion.
+ *
+ * Built with OCRK_LAYOUT_PROGRAM it is also the program layout_check, which
+ * prints the size of every record and the offset and size of each of its fields
+ * as the platform it runs on lays them out, and compares the table with a
+ * golden file (tests/data/abi/layout_ilp32.txt or layout_lp64.txt); with
+ * OCRK_WRITE_GOLDEN=1 in the environment it writes the file instead. The two
+ * tables must agree with the assertions above. */
 #include <stddef.h>
 #include <stdint.h>
 #include "ocrkernel/record_types.h"
@@ -305,3 +314,182 @@ OCRK_SIZE(profile_cuts, 24);
 OCRK_AT(profile_cuts, pos, 8);
 OCRK_AT(profile_cuts, kind, 16);
 #endif
+
+#ifdef OCRK_LAYOUT_PROGRAM
+/* ---- the table at run time ---------------------------------------------------- */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+struct layout_row {
+    const char *name;  /* the record's, or the field's */
+    int is_field;
+    size_t offset;
+    size_t size;
+};
+
+#define RECORD(T) {#T, 0, 0, sizeof(T)}
+#define FIELD(T, f) {#f, 1, offsetof(T, f), sizeof(((T *)0)->f)}
+
+static const struct layout_row rows[] = {
+    RECORD(ocr_rect),
+    FIELD(ocr_rect, left), FIELD(ocr_rect, top), FIELD(ocr_rect, right), FIELD(ocr_rect, bottom),
+    RECORD(cpnt_node),
+    FIELD(cpnt_node, coord_left), FIELD(cpnt_node, coord_right), FIELD(cpnt_node, coord_top),
+    FIELD(cpnt_node, coord_bottom), FIELD(cpnt_node, ori_left), FIELD(cpnt_node, ori_right),
+    FIELD(cpnt_node, ori_top), FIELD(cpnt_node, ori_bottom), FIELD(cpnt_node, aux1),
+    FIELD(cpnt_node, run_count), FIELD(cpnt_node, aux2), FIELD(cpnt_node, pixel_count),
+    FIELD(cpnt_node, aux3), FIELD(cpnt_node, next), FIELD(cpnt_node, block_next),
+    RECORD(word_node),
+    FIELD(word_node, coord_left), FIELD(word_node, coord_right), FIELD(word_node, coord_top),
+    FIELD(word_node, coord_bottom), FIELD(word_node, ori_left), FIELD(word_node, ori_right),
+    FIELD(word_node, ori_top), FIELD(word_node, ori_bottom), FIELD(word_node, aux1),
+    FIELD(word_node, cpnt_list), FIELD(word_node, next),
+    RECORD(char_node),
+    FIELD(char_node, ori_coord), FIELD(char_node, attr), FIELD(char_node, cand_count),
+    FIELD(char_node, cand_dist), FIELD(char_node, cand_code), FIELD(char_node, code_offset),
+    FIELD(char_node, aux1), FIELD(char_node, next), FIELD(char_node, char_type),
+    FIELD(char_node, width), FIELD(char_node, height), FIELD(char_node, coord),
+    FIELD(char_node, cpnt_list), FIELD(char_node, confirm_idx), FIELD(char_node, aux2),
+    FIELD(char_node, eng_idx), FIELD(char_node, aux3), FIELD(char_node, fid_tag),
+    FIELD(char_node, aux4),
+    RECORD(line_node),
+    FIELD(line_node, ori_coord), FIELD(line_node, attr), FIELD(line_node, direction),
+    FIELD(line_node, char_list), FIELD(line_node, next), FIELD(line_node, coord),
+    FIELD(line_node, aux1), FIELD(line_node, char_count), FIELD(line_node, char_size),
+    FIELD(line_node, aux2), FIELD(line_node, aux3), FIELD(line_node, aux4), FIELD(line_node, fid),
+    FIELD(line_node, score), FIELD(line_node, aux5), FIELD(line_node, fid4dbs),
+    FIELD(line_node, fid4vex5), FIELD(line_node, aux6), FIELD(line_node, aux7),
+    FIELD(line_node, aux8), FIELD(line_node, no_break), FIELD(line_node, aux9),
+    FIELD(line_node, rel_size), FIELD(line_node, cpnt_list),
+    RECORD(subblock_node),
+    FIELD(subblock_node, ori_coord), FIELD(subblock_node, aux1), FIELD(subblock_node, attr),
+    FIELD(subblock_node, line_list), FIELD(subblock_node, next), FIELD(subblock_node, aux2),
+    FIELD(subblock_node, coord), FIELD(subblock_node, aux3), FIELD(subblock_node, line_count),
+    FIELD(subblock_node, char_size), FIELD(subblock_node, aux4), FIELD(subblock_node, direction),
+    FIELD(subblock_node, aux5), FIELD(subblock_node, word_list), FIELD(subblock_node, cpnt_list),
+    FIELD(subblock_node, word_list2), FIELD(subblock_node, aux6), FIELD(subblock_node, param_area),
+    FIELD(subblock_node, cpnt_list2), FIELD(subblock_node, line_list2),
+    RECORD(block_node),
+    FIELD(block_node, ori_coord), FIELD(block_node, attr), FIELD(block_node, subblock_list),
+    FIELD(block_node, next), FIELD(block_node, aux1), FIELD(block_node, coord),
+    FIELD(block_node, word_list), FIELD(block_node, cpnt_lists), FIELD(block_node, param_area),
+    RECORD(record_node),
+    FIELD(record_node, payload), FIELD(record_node, next),
+    RECORD(rtf_record_node),
+    FIELD(rtf_record_node, payload), FIELD(rtf_record_node, next),
+    RECORD(sblk_record_node),
+    FIELD(sblk_record_node, payload), FIELD(sblk_record_node, next),
+    RECORD(bank_info),
+    FIELD(bank_info, name), FIELD(bank_info, handle), FIELD(bank_info, record_size),
+    FIELD(bank_info, record_count), FIELD(bank_info, segment_table),
+    FIELD(bank_info, records_per_segment), FIELD(bank_info, segment_count),
+    FIELD(bank_info, segment_bytes),
+    RECORD(bank_image),
+    FIELD(bank_image, handle), FIELD(bank_image, bytes_per_row), FIELD(bank_image, rows),
+    RECORD(ocr_point),
+    FIELD(ocr_point, x), FIELD(ocr_point, y),
+    RECORD(profile_cuts),
+    FIELD(profile_cuts, count), FIELD(profile_cuts, pos), FIELD(profile_cuts, kind),
+    RECORD(histogram_info),
+    FIELD(histogram_info, type), FIELD(histogram_info, reserved), FIELD(histogram_info, value1),
+    FIELD(histogram_info, value2),
+    RECORD(layout_parameter),
+    FIELD(layout_parameter, char_width), FIELD(layout_parameter, char_height),
+    FIELD(layout_parameter, char_pitch), FIELD(layout_parameter, width_conf),
+    FIELD(layout_parameter, height_conf), FIELD(layout_parameter, pitch_conf),
+    FIELD(layout_parameter, char_gap), FIELD(layout_parameter, left_gap),
+    FIELD(layout_parameter, right_gap), FIELD(layout_parameter, direction),
+    FIELD(layout_parameter, line_extent), FIELD(layout_parameter, size_valid),
+    FIELD(layout_parameter, gap_valid),
+};
+
+/* The table as text: "pointer N" first, then each record as "NAME SIZE" and its
+ * fields, in declaration order, as "  FIELD OFFSET SIZE". */
+static size_t table_text(char *out, size_t room)
+{
+    size_t i, used;
+    used = (size_t)snprintf(out, room, "pointer %u\n", (unsigned)sizeof(void *));
+    for (i = 0; i < sizeof rows / sizeof rows[0] && used < room; ++i) {
+        const struct layout_row *r = &rows[i];
+        if (r->is_field)
+            used += (size_t)snprintf(out + used, room - used, "  %s %u %u\n", r->name,
+                                     (unsigned)r->offset, (unsigned)r->size);
+        else
+            used += (size_t)snprintf(out + used, room - used, "%s %u\n", r->name, (unsigned)r->size);
+    }
+    return used;
+}
+
+/* Reads a whole text file into buf (NUL-terminated), CR LF turned into LF. */
+static int read_text(const char *path, char *buf, size_t room)
+{
+    FILE *f = fopen(path, "rb");
+    size_t n, i, kept = 0;
+    if (!f)
+        return 0;
+    n = fread(buf, 1, room - 1, f);
+    fclose(f);
+    if (n == room - 1)
+        return 0;
+    for (i = 0; i < n; ++i)
+        if (!(buf[i] == '\r' && i + 1 < n && buf[i + 1] == '\n'))
+            buf[kept++] = buf[i];
+    buf[kept] = '\0';
+    return 1;
+}
+
+/* The first line where two texts differ, both versions. */
+static void show_difference(const char *got, const char *want)
+{
+    unsigned line = 1;
+    size_t i = 0, start = 0, end_got, end_want;
+    while (got[i] && got[i] == want[i]) {
+        if (got[i] == '\n') {
+            ++line;
+            start = i + 1;
+        }
+        ++i;
+    }
+    end_got = start + strcspn(got + start, "\n");
+    end_want = start + strcspn(want + start, "\n");
+    fprintf(stderr, "differs from the golden table at line %u:\n  got:      %.*s\n  expected: %.*s\n",
+            line, (int)(end_got - start), got + start, (int)(end_want - start), want + start);
+}
+
+static char got[16384], want[16384];
+
+int main(int argc, char **argv)
+{
+    const char *w = getenv("OCRK_WRITE_GOLDEN");
+    size_t n;
+    if (argc != 2) {
+        fprintf(stderr, "usage: layout_check GOLDEN_TABLE\n");
+        return 2;
+    }
+    n = table_text(got, sizeof got);
+    if (n >= sizeof got) {
+        fprintf(stderr, "the table does not fit its buffer\n");
+        return 1;
+    }
+    fputs(got, stdout);
+    if (w && w[0] == '1') {
+        FILE *f = fopen(argv[1], "wb");
+        int ok = f && fwrite(got, 1, n, f) == n;
+        if (f && fclose(f) != 0)
+            ok = 0;
+        printf("%s %s\n", ok ? "wrote" : "cannot write", argv[1]);
+        return ok ? 0 : 1;
+    }
+    if (!read_text(argv[1], want, sizeof want)) {
+        fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 1;
+    }
+    if (strcmp(got, want) != 0) {
+        show_difference(got, want);
+        return 1;
+    }
+    printf("the layouts agree with %s\n", argv[1]);
+    return 0;
+}
+#endif /* OCRK_LAYOUT_PROGRAM */
