@@ -9,8 +9,6 @@
 #ifndef OCRK_FUZZ_SUPPORT_H
 #define OCRK_FUZZ_SUPPORT_H
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +25,7 @@
 #include "corral_testing.h"
 #include "ocrkernel/bank_image.h"
 #include "ocrkernel/records.h"
+#include "portable_files.h"
 #include "records/internal.h"
 
 namespace fuzz {
@@ -105,9 +104,9 @@ inline const std::string &temp_dir() {
         std::error_code ec;
         std::string base = std::filesystem::temp_directory_path(ec).string();
         if (ec || base.empty()) base = ".";
-        std::string tmpl = base + "/ocrk_fuzz_XXXXXX";
-        if (!mkdtemp(tmpl.data())) fail(__FILE__, __LINE__, "mkdtemp");
-        return tmpl;
+        const std::string made = ocrk_test::make_temp_dir(base, "ocrk_fuzz_");
+        if (made.empty()) fail(__FILE__, __LINE__, "making a temporary folder");
+        return made;
     }();
     static const bool registered = (std::atexit(remove_temp_dir), true);
     (void)registered;
@@ -133,14 +132,7 @@ inline std::string read_file(const std::string &path) {
 }
 
 // The open file descriptors of the process (-1 where that cannot be seen).
-inline int open_files() {
-    std::error_code ec;
-    std::filesystem::directory_iterator it("/proc/self/fd", ec);
-    if (ec) return -1;
-    int n = 0;
-    for (std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) ++n;
-    return n;
-}
+inline int open_files() { return ocrk_test::open_descriptors(); }
 
 // ---- live counts -----------------------------------------------------------------
 

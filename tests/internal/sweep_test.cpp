@@ -27,6 +27,7 @@
 #include "corral_testing.h"
 #include "ocrkernel/ocrkernel.h"
 #include "pool_fixture.h"
+#include "portable_files.h"
 #include "records/internal.h"
 #include "tree_fixture.h"
 
@@ -573,14 +574,10 @@ struct EncodingCall : Call {
     explicit EncodingCall(bool d) : decode(d) {}
     std::string path(const char *name) const { return dir + "/" + name; }
     static void write(const std::string &p, const std::string &bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-    static std::string read(const std::string &p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string read(const std::string &p) { return read_bytes(p); }
     void build() override {
-        std::string tmpl = ::testing::TempDir() + "/ocrk_sweep_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        dir = make_temp_dir(::testing::TempDir(), "ocrk_sweep_");
+        ASSERT_FALSE(dir.empty());
         write(path("source"), letters(2000, 9));
         write(path("destination"), "as it was");
     }

@@ -123,10 +123,18 @@ TEST_F(FileCodec, ADestinationThatCannotBeWrittenIsAFailure) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.fn(src.c_str(), nowhere.c_str()), 0);
         EXPECT_FALSE(exists(nowhere));
-        if (exists("/dev/full")) {  // opens, but every write fails for want of space
-            EXPECT_EQ(c.fn(src.c_str(), "/dev/full"), 0);
-        }
     }
+}
+
+TEST_F(FileCodec, AWriteThatFailsForWantOfSpaceIsAFailure) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no device that opens for writing and fails every write";
+#else
+    // /dev/full opens, but every write to it fails for want of space
+    if (!exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+    const std::string src = write("src.bin", std::string(70000, 'q'));
+    for (const CodecCase &c : codecs) EXPECT_EQ(c.fn(src.c_str(), "/dev/full"), 0) << c.name;
+#endif
 }
 
 }  // namespace

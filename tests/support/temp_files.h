@@ -6,27 +6,16 @@
 #define OCRK_TESTS_SUPPORT_TEMP_FILES_H
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
 #include "corral_testing.h"
+#include "portable_files.h"
 
 namespace ocrk_test {
-
-// Open file descriptors of the process, or -1 where that cannot be seen.
-inline int open_descriptors() {
-    std::error_code ec;
-    std::filesystem::directory_iterator it("/proc/self/fd", ec);
-    if (ec) return -1;
-    int n = 0;
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) ++n;
-    return n;
-}
 
 struct TempFiles : ::testing::Test {
     std::string dir;
@@ -35,11 +24,8 @@ struct TempFiles : ::testing::Test {
 
     void SetUp() override {
         corral_fault_disarm_all();
-        std::string base = ::testing::TempDir();
-        if (base.empty() || base.back() != '/') base += '/';
-        std::string tmpl = base + "ocrk_files_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << tmpl;
-        dir = tmpl;
+        dir = make_temp_dir(::testing::TempDir(), "ocrk_files_");
+        ASSERT_FALSE(dir.empty()) << "no folder below " << ::testing::TempDir();
         heap_before = corral_live_heap_blocks();
         fds_before = open_descriptors();
     }
@@ -59,10 +45,7 @@ struct TempFiles : ::testing::Test {
         return p;
     }
 
-    static std::string read(const std::string &p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string read(const std::string &p) { return read_bytes(p); }
 
     static bool exists(const std::string &p) { return std::filesystem::exists(p); }
 };
