@@ -6,9 +6,9 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "corral_testing.h"
+#include "portable_files.h"
 
 namespace {
 
@@ -173,13 +173,23 @@ TEST_F(CorralTest, FaultInjectionFailsTheNthCall) {
     mem_free_bank(h);
 }
 
-std::string temp_path(const char *tag) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "%s/corral_%s_%d", testing::TempDir().c_str(), tag, (int)getpid());
-    return buf;
-}
+// A file of its own in a fresh folder under the test temporary folder.
+struct CorralFiles : CorralTest {
+    std::string dir;
+    void SetUp() override {
+        CorralTest::SetUp();
+        dir = ocrk_test::make_temp_dir(testing::TempDir(), "corral_");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        CorralTest::TearDown();
+    }
+    std::string temp_path(const char *tag) const { return dir + "/" + tag; }
+};
 
-TEST_F(CorralTest, MappingGivesTheWholeFileReadOnly) {
+TEST_F(CorralFiles, MappingGivesTheWholeFileReadOnly) {
     std::string path = temp_path("map");
     {
         OCR_FILE *f = OCR_fopen(path.c_str(), "wb+");
@@ -210,13 +220,17 @@ TEST_F(CorralTest, MappingGivesTheWholeFileReadOnly) {
     std::remove(path.c_str());
 }
 
-TEST_F(CorralTest, FilesBehaveAsStandardStreams) {
+TEST_F(CorralFiles, FilesBehaveAsStandardStreams) {
+    // "w+" and "a+" are text streams: where those write a line feed as CR LF
+    // (Windows), positions and sizes count both bytes, and reading the stream
+    // back gives the line feeds alone
+    const long eol = ocrk_test::text_mode_writes_crlf ? 2 : 1;
     std::string path = temp_path("file");
     OCR_FILE *f = OCR_fopen(path.c_str(), "w+");
     ASSERT_NE(f, nullptr);
     EXPECT_GT(OCR_fprintf(f, "[%s]\nkey=%d\n", "sec", 42), 0);
     EXPECT_EQ(OCR_fseek(f, 0, 2), 0);
-    EXPECT_EQ(OCR_ftell(f), 13);
+    EXPECT_EQ(OCR_ftell(f), 11 + 2 * eol);
     EXPECT_EQ(OCR_fseek(f, 0, 0), 0);
     char line[64];
     ASSERT_NE(OCR_fgets(line, sizeof line, f), nullptr);
@@ -229,10 +243,24 @@ TEST_F(CorralTest, FilesBehaveAsStandardStreams) {
     f = OCR_fopen(path.c_str(), "a+");
     OCR_fprintf(f, "more\n");
     OCR_fclose(f);
+    const std::string text = ocrk_test::text_on_disk("[sec]\nkey=42\nmore\n");
     f = OCR_fopen(path.c_str(), "rb");
     char all[64] = {0};
-    EXPECT_EQ(OCR_fread(all, 1, sizeof all, f), 18u);
-    EXPECT_STREQ(all, "[sec]\nkey=42\nmore\n");
+    EXPECT_EQ(OCR_fread(all, 1, sizeof all, f), text.size());
+    EXPECT_EQ(std::string(all), text);
+    OCR_fclose(f);
+
+    // a binary stream writes its bytes as they are on every system
+    f = OCR_fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(OCR_fwrite("a\r\nb\n\x1a" "c", 1, 7, f), 7u);
+    EXPECT_EQ(OCR_ftell(f), 7);
+    OCR_fclose(f);
+    EXPECT_EQ(ocrk_test::read_bytes(path), std::string("a\r\nb\n\x1a" "c"));
+    f = OCR_fopen(path.c_str(), "rb");
+    std::memset(all, 0, sizeof all);
+    EXPECT_EQ(OCR_fread(all, 1, sizeof all, f), 7u);
+    EXPECT_EQ(std::string(all), "a\r\nb\n\x1a" "c");
     OCR_fclose(f);
     std::remove(path.c_str());
 

@@ -1,32 +1,32 @@
 // OCR_fopen_nofollow: the open for a place others may reach. A symbolic link, a
-// FIFO or a folder planted at the name is refused without touching what it
-// points to; a regular file is emptied only after that check; the modes act as
-// OCR_fopen's.
+// FIFO, a device or a folder planted at the name is refused without touching
+// what it points to; a regular file is emptied only after that check; the modes
+// act as OCR_fopen's. On Windows a named pipe stands for the FIFO and NUL for the
+// device.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
 #include "corral_testing.h"
+#include "portable_files.h"
 
 namespace {
 
 struct NoFollow : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        std::string base = ::testing::TempDir();
-        if (base.empty() || base.back() != '/') base += '/';
-        std::string tmpl = base + "ocrk_nofollow_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        dir = ocrk_test::make_temp_dir(::testing::TempDir(), "ocrk_nofollow_");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         std::error_code ec;
@@ -34,10 +34,7 @@ struct NoFollow : ::testing::Test {
     }
     std::string path(const char *name) const { return dir + "/" + name; }
     static void put(const std::string &p, const std::string &bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-    static std::string get(const std::string &p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string get(const std::string &p) { return ocrk_test::read_bytes(p); }
 };
 
 TEST_F(NoFollow, WritesAndAppendsLikeFopen) {
@@ -69,28 +66,93 @@ TEST_F(NoFollow, WritesAndAppendsLikeFopen) {
     EXPECT_EQ(OCR_fopen_nofollow(path("missing.txt").c_str(), "r"), nullptr);
 }
 
-TEST_F(NoFollow, RefusesALinkAFifoAndAFolderLeavingThemAlone) {
+// Makes a symbolic link at link to target; false where the system makes none
+// (Windows grants them only with a privilege or in developer mode, and Wine
+// answers as if it had made one but leaves nothing at the name).
+bool make_symlink(const std::string &target, const std::string &link) {
+#if defined(_WIN32)
+    std::error_code ec;
+    std::filesystem::create_symlink(target, link, ec);
+    return !ec && std::filesystem::is_symlink(link, ec);
+#else
+    return symlink(target.c_str(), link.c_str()) == 0;
+#endif
+}
+
+const char *const all_modes[] = {"w+", "w", "a+", "r", "wb", "ab", "rb+"};
+
+TEST_F(NoFollow, RefusesALinkLeavingItAndItsTargetAlone) {
     const std::string target = path("target.txt");
     put(target, "keep me");
-    const std::string link = path("link.txt");
-    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    const std::string dangling = path("dangling.txt");
-    ASSERT_EQ(symlink(path("nowhere.txt").c_str(), dangling.c_str()), 0);
-    const std::string fifo = path("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const char *mode : {"w+", "w", "a+", "r"}) {
+    const std::string link = path("link.txt"), dangling = path("dangling.txt");
+    if (!make_symlink(target, link)) {
+#if defined(_WIN32)
+        GTEST_SKIP() << "this Windows system makes no symbolic links (no privilege for them, or Wine)";
+#else
+        FAIL() << "no symbolic link made";
+#endif
+    }
+    ASSERT_TRUE(make_symlink(path("nowhere.txt"), dangling));
+    for (const char *mode : all_modes) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(OCR_fopen_nofollow(link.c_str(), mode), nullptr);
         EXPECT_EQ(OCR_fopen_nofollow(dangling.c_str(), mode), nullptr);
-        EXPECT_EQ(OCR_fopen_nofollow(fifo.c_str(), mode), nullptr);
-        EXPECT_EQ(OCR_fopen_nofollow(dir.c_str(), mode), nullptr);
     }
     EXPECT_EQ(get(target), "keep me");
     EXPECT_FALSE(std::filesystem::exists(path("nowhere.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
     // plain fopen follows the link: the reason for the separate open
     OCR_FILE *f = OCR_fopen(link.c_str(), "r");
     ASSERT_NE(f, nullptr);
     OCR_fclose(f);
+}
+
+#if defined(_WIN32)
+// A named pipe with a server end waiting, as a FIFO planted at the name.
+struct Pipe {
+    std::string name;
+    HANDLE server;
+    explicit Pipe(const std::string &n) : name("\\\\.\\pipe\\" + n) {
+        server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                  PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr);
+    }
+    ~Pipe() {
+        if (server != INVALID_HANDLE_VALUE) CloseHandle(server);
+    }
+    bool made() const { return server != INVALID_HANDLE_VALUE; }
+    // bytes a client wrote and the server has not read
+    DWORD waiting() const {
+        DWORD n = 0;
+        PeekNamedPipe(server, nullptr, 0, nullptr, &n, nullptr);
+        return n;
+    }
+};
+#endif
+
+TEST_F(NoFollow, RefusesAFifoADeviceAndAFolder) {
+#if !defined(_WIN32)
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+#endif
+    for (const char *mode : all_modes) {
+        SCOPED_TRACE(mode);
+#if defined(_WIN32)
+        // a fresh pipe each time: a refused open may still have taken its instance
+        Pipe pipe("ocrk_nofollow_" + std::to_string(GetCurrentProcessId()) + "_" + mode);
+        ASSERT_TRUE(pipe.made());
+        EXPECT_EQ(OCR_fopen_nofollow(pipe.name.c_str(), mode), nullptr);
+        EXPECT_EQ(pipe.waiting(), 0u);
+        EXPECT_EQ(OCR_fopen_nofollow("NUL", mode), nullptr);
+#else
+        EXPECT_EQ(OCR_fopen_nofollow(fifo.c_str(), mode), nullptr);
+        EXPECT_EQ(OCR_fopen_nofollow("/dev/null", mode), nullptr);
+#endif
+        EXPECT_EQ(OCR_fopen_nofollow(dir.c_str(), mode), nullptr);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+#if !defined(_WIN32)
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+#endif
 }
 
 TEST_F(NoFollow, RefusesBadArguments) {
