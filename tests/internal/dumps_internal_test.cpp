@@ -6,12 +6,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "codecvt/internal.h"
 #include "pool_fixture.h"
+#include "portable_files.h"
 #include "results/dumps.h"
 
 using namespace ocrk::detail;
@@ -38,12 +37,11 @@ struct DumpPieces : ocrk_test::PoolFixture {
         unlink(name.c_str());
         PoolFixture::TearDown();
     }
-    // What was written so far.
+    // What was written so far, read as the text stream wrote it.
     std::string written() {
         OCR_fclose(f);
         f = nullptr;
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return ocrk_test::read_text(name);
     }
 };
 

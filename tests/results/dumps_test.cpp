@@ -6,11 +6,22 @@
 //
 // The pages are built in BIG5 (the display and the index code set both BIG5), so
 // that a candidate's bytes in the dump are its BIG5 code.
+//
+// The dump and the result file are text streams: on Windows their line feeds are
+// CR LF on disk, and they are read back with each CR LF as a line feed. There the
+// result folder is the fixed c:\temp\ocrdbg\, which the tests make when it is
+// missing and leave as they found it.
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <stdlib.h>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -27,8 +39,8 @@
 #include "ocrkernel/records.h"
 #include "ocrkernel/results.h"
 #include "pool_fixture.h"
+#include "portable_files.h"
 #include "sample_pages.h"
-#include "support/temp_files.h"
 #include "tree_fixture.h"
 
 using ocrk_test::free_page;
@@ -38,10 +50,8 @@ namespace {
 
 // ---- files ----------------------------------------------------------------------
 
-std::string read_file(const std::string &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// A file the library wrote as a text stream.
+std::string read_file(const std::string &p) { return ocrk_test::read_text(p); }
 
 void write_file(const std::string &p, const std::string &bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
@@ -59,7 +69,7 @@ void expect_golden(const std::string &name, const std::string &actual) {
         return;
     }
     ASSERT_TRUE(std::filesystem::exists(p)) << p;
-    const std::string expected = read_file(p);
+    const std::string expected = ocrk_test::read_bytes(p);
     EXPECT_EQ(actual.size(), expected.size()) << name;
     EXPECT_TRUE(actual == expected) << name << " differs; the dump was:\n" << actual;
 }
@@ -68,6 +78,16 @@ void expect_golden(const std::string &name, const std::string &actual) {
 
 // The BIG5 bytes of a Unicode character, empty when it has none.
 std::string big5_of(uint32_t cp) {
+#if defined(_WIN32)
+    // code page 950, the system's BIG5; the characters of the pages are all in
+    // the basic plane
+    if (cp > 0xFFFF) return "";
+    const wchar_t in = static_cast<wchar_t>(cp);
+    char out[8];
+    BOOL defaulted = FALSE;
+    const int n = WideCharToMultiByte(950, WC_NO_BEST_FIT_CHARS, &in, 1, out, sizeof out, nullptr, &defaulted);
+    return n <= 0 || defaulted ? "" : std::string(out, out + n);
+#else
     iconv_t cd = iconv_open("BIG5", "UTF-32LE");
     if (cd == (iconv_t)-1) return "";
     unsigned char in[4] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8),
@@ -78,6 +98,7 @@ std::string big5_of(uint32_t cp) {
     const size_t r = iconv(cd, &ip, &il, &op, &ol);
     iconv_close(cd);
     return r == (size_t)-1 ? "" : std::string(out, op);
+#endif
 }
 
 uint16_t code_of(const std::string &big5) {
@@ -256,11 +277,8 @@ struct Dumps : PoolFixture {
     void SetUp() override {
         PoolFixture::SetUp();
         SetCodeParameter(CODE_BIG5, CODE_BIG5);
-        std::string base = ::testing::TempDir();
-        if (base.empty() || base.back() != '/') base += '/';
-        std::string tmpl = base + "ocrk_dumps_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        dir = ocrk_test::make_temp_dir(::testing::TempDir(), "ocrk_dumps_");
+        ASSERT_FALSE(dir.empty());
         fds_before = ocrk_test::open_descriptors();
     }
     void TearDown() override {
@@ -386,30 +404,80 @@ TEST_F(Dumps, RefusedWithoutPageNameOrFile) {
 
 // ---- the plain-text result ------------------------------------------------------------
 
-// Runs WriteRecogntionResult with the result folder taken from the environment
-// variable, set to dir, and answers what the folder then holds.
+// Runs WriteRecogntionResult with its result folder ready, and answers what the
+// folder then holds. Elsewhere than on Windows the folder is taken from the
+// environment variable, set to dir. On Windows it is the fixed c:\temp\ocrdbg\:
+// the fixture makes it when it is missing, sees only what the test adds to it,
+// and removes that and what it made afterwards; a mutex of that name keeps
+// programs that share the drive (the 32-bit and the 64-bit suite) out of each
+// other's way.
 struct Results : Dumps {
+#if defined(_WIN32)
+    static constexpr bool fixed_folder = true;
+    HANDLE lock = nullptr;
+    std::set<std::string> found;       // what the folder held before the test
+    std::vector<std::string> made;     // the folders the fixture made, innermost last
+#else
+    static constexpr bool fixed_folder = false;
     std::vector<std::pair<std::string, std::string>> saved;
+#endif
+    std::string folder;  // the result folder, without its closing separator
+
     void SetUp() override {
         Dumps::SetUp();
+#if defined(_WIN32)
+        lock = CreateMutexA(nullptr, FALSE, "ocrk_test_result_folder");
+        ASSERT_NE(lock, nullptr);
+        const DWORD waited = WaitForSingleObject(lock, 120000);
+        ASSERT_TRUE(waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) << "the result folder stayed busy";
+        folder = "c:\\temp\\ocrdbg";
+        for (const char *f : {"c:\\temp", "c:\\temp\\ocrdbg"}) {
+            std::error_code ec;
+            if (std::filesystem::create_directory(f, ec)) made.push_back(f);
+            ASSERT_TRUE(std::filesystem::is_directory(f)) << f << ": " << ec.message();
+        }
+        for (const auto &e : std::filesystem::directory_iterator(folder)) found.insert(e.path().filename().string());
+#else
         for (const char *name : {OCRK_RESULT_DIR_ENV, "XDG_CACHE_HOME", "HOME"}) {
             const char *v = std::getenv(name);
             saved.emplace_back(name, v ? v : std::string(1, '\0'));
         }
-        setenv(OCRK_RESULT_DIR_ENV, dir.c_str(), 1);
+        ocrk_test::set_env(OCRK_RESULT_DIR_ENV, dir);
+        folder = dir;
+#endif
     }
     void TearDown() override {
+#if defined(_WIN32)
+        std::error_code ec;
+        if (!folder.empty())
+            for (const std::string &f : files()) std::filesystem::remove_all(out(f), ec);
+        for (auto it = made.rbegin(); it != made.rend(); ++it) std::filesystem::remove(*it, ec);
+        if (lock) {
+            ReleaseMutex(lock);
+            CloseHandle(lock);
+        }
+#else
         for (const auto &[name, value] : saved) {
             if (value == std::string(1, '\0'))
-                unsetenv(name.c_str());
+                ocrk_test::unset_env(name.c_str());
             else
-                setenv(name.c_str(), value.c_str(), 1);
+                ocrk_test::set_env(name.c_str(), value);
         }
+#endif
         Dumps::TearDown();
     }
+    // The result file of that name.
+    std::string out(const std::string &name) const { return folder + (fixed_folder ? "\\" : "/") + name; }
+    // What the test added to the result folder, sorted.
     std::vector<std::string> files() const {
         std::vector<std::string> v;
-        for (const auto &e : std::filesystem::directory_iterator(dir)) v.push_back(e.path().filename());
+        for (const auto &e : std::filesystem::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+#if defined(_WIN32)
+            if (found.count(name)) continue;
+#endif
+            v.push_back(name);
+        }
         std::sort(v.begin(), v.end());
         return v;
     }
@@ -431,17 +499,18 @@ TEST_F(Results, TheCardLineByLine) {
     std::string expected;
     for (int i = 0; i < 8; ++i) expected += card_line_text(i) + (i == 0 || i == 5 ? "" : "\n");
     EXPECT_EQ(files(), (std::vector<std::string>{"card01.txt"}));
-    EXPECT_TRUE(read_file(path("card01.txt")) == expected) << read_file(path("card01.txt"));
+    EXPECT_TRUE(read_file(out("card01.txt")) == expected) << read_file(out("card01.txt"));
     // written again: the file is replaced, not appended to
     EXPECT_EQ(WriteRecogntionResult("d:\\scans\\card01.jpg", page), 1);
-    EXPECT_TRUE(read_file(path("card01.txt")) == expected);
+    EXPECT_TRUE(read_file(out("card01.txt")) == expected);
     free_page(page);
 }
 
 TEST_F(Results, FourCharactersOnTwoLinesThatRunOn) {
     block_node *b = block_of({subblock_of({line_of_bytes("AB", 1), line_of_bytes("CD", 0)})});
     EXPECT_EQ(WriteRecogntionResult("d:\\scans\\abcd.tif", b), 1);
-    EXPECT_EQ(read_file(path("abcd.txt")), "ABCD\n");
+    EXPECT_EQ(read_file(out("abcd.txt")), "ABCD\n");
+    EXPECT_EQ(ocrk_test::read_bytes(out("abcd.txt")), ocrk_test::text_on_disk("ABCD\n")) << "a text stream";
     block_free(b);
 }
 
@@ -469,11 +538,15 @@ TEST_F(Results, TheBaseNameMayNameNoOtherFolder) {
         {"a separator in the base name", "d:\\scans\\sub/card.jpg", 0, nullptr},
         {"a way out of the folder", "d:\\scans\\../../etc/card.jpg", 0, nullptr},
         {"a name of 260 bytes, whose first 259 would do", folder259 + "card.jpgx", 0, nullptr},
+        // a colon names a drive or a stream of a file on Windows, and is an
+        // ordinary character elsewhere
+        {"a colon in the base name", "d:\\scans\\c:card.jpg", fixed_folder ? 0 : 1,
+         fixed_folder ? nullptr : "c:card.txt"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         std::error_code ec;
-        for (const auto &f : files()) std::filesystem::remove(path(f), ec);
+        for (const auto &f : files()) std::filesystem::remove(out(f), ec);
         EXPECT_EQ(WriteRecogntionResult(c.image.c_str(), b), c.result);
         if (c.file) {
             EXPECT_EQ(files(), (std::vector<std::string>{c.file}));
@@ -487,49 +560,107 @@ TEST_F(Results, TheBaseNameMayNameNoOtherFolder) {
 
 TEST_F(Results, NamesAreNeverCut) {
     block_node *b = block_of({subblock_of({line_of_bytes("X", 0)})});
-    // the result name is dir + "/" + base + ".txt": at most 259 bytes
-    const size_t room = 259 - dir.size() - 1 - 4;
+    // the result name is the folder, its separator, the base and ".txt": at most
+    // 259 bytes
+    const size_t room = 259 - folder.size() - 1 - 4;
     ASSERT_GT(room, 10u);
-    ASSERT_LT(room, 240u) << "the folder is too short for this test";
+    ASSERT_LE(3 + room + 1 + 4, 259u) << "the image name itself would be too long";
     const std::string fits(room, 'n'), too_long(room + 1, 'n');
     EXPECT_EQ(WriteRecogntionResult(("d:\\" + too_long + ".jpg").c_str(), b), 0);
     EXPECT_TRUE(files().empty());
     EXPECT_EQ(WriteRecogntionResult(("d:\\" + fits + ".jpg").c_str(), b), 1);
     EXPECT_EQ(files(), (std::vector<std::string>{fits + ".txt"}));
-    // the folder with its "/" already there
-    setenv(OCRK_RESULT_DIR_ENV, (dir + "/").c_str(), 1);
-    std::filesystem::remove(path(fits + ".txt"));
+#if !defined(_WIN32)
+    // the folder with its "/" already there (the fixed Windows folder always
+    // carries its separator, as above)
+    ocrk_test::set_env(OCRK_RESULT_DIR_ENV, dir + "/");
+    std::filesystem::remove(out(fits + ".txt"));
     EXPECT_EQ(WriteRecogntionResult(("d:\\" + fits + ".jpg").c_str(), b), 1);
     EXPECT_EQ(files(), (std::vector<std::string>{fits + ".txt"}));
+#endif
     block_free(b);
+}
+
+// Makes a symbolic link at link to target; false where the system makes none
+// (Windows grants them only with a privilege or in developer mode, and Wine
+// answers as if it had made one but leaves nothing at the name).
+bool make_symlink(const std::string &target, const std::string &link) {
+#if defined(_WIN32)
+    std::error_code ec;
+    std::filesystem::create_symlink(target, link, ec);
+    return !ec && std::filesystem::is_symlink(link, ec);
+#else
+    return symlink(target.c_str(), link.c_str()) == 0;
+#endif
 }
 
 TEST_F(Results, APlantedLinkIsNotFollowed) {
     block_node *b = block_of({subblock_of({line_of_bytes("X", 0)})});
     const std::string outside = path("outside.txt");
     write_file(outside, "keep");
-    ASSERT_EQ(symlink(outside.c_str(), path("card01.txt").c_str()), 0);
-    ASSERT_EQ(mkfifo(path("fifo.txt").c_str(), 0600), 0);
+    if (!make_symlink(outside, out("card01.txt"))) {
+        block_free(b);
+#if defined(_WIN32)
+        GTEST_SKIP() << "this Windows system makes no symbolic links (no privilege for them, or Wine)";
+#else
+        FAIL() << "no symbolic link made";
+#endif
+    }
     EXPECT_EQ(WriteRecogntionResult("d:\\scans\\card01.jpg", b), 1) << "a failed open is not reported";
-    EXPECT_EQ(WriteRecogntionResult("d:\\scans\\fifo.jpg", b), 1);
     EXPECT_EQ(read_file(outside), "keep");
-    EXPECT_TRUE(std::filesystem::is_symlink(path("card01.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(out("card01.txt")));
+    block_free(b);
+}
+
+TEST_F(Results, AFifoOrAFolderAtThePlaceIsNotOpened) {
+    block_node *b = block_of({subblock_of({line_of_bytes("X", 0)})});
+    std::filesystem::create_directory(out("folder.txt"));
+    EXPECT_EQ(WriteRecogntionResult("d:\\scans\\folder.jpg", b), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(out("folder.txt")));
+    EXPECT_TRUE(std::filesystem::is_empty(out("folder.txt")));
+#if !defined(_WIN32)
+    // (Windows has no FIFO to plant in a folder: its pipes have a namespace of
+    // their own, and a device name such as nul.txt takes what is written to it
+    // without a trace; nofollow_test refuses both.)
+    ASSERT_EQ(mkfifo(out("fifo.txt").c_str(), 0600), 0);
+    EXPECT_EQ(WriteRecogntionResult("d:\\scans\\fifo.jpg", b), 1);
+    EXPECT_EQ(std::filesystem::status(out("fifo.txt")).type(), std::filesystem::file_type::fifo);
+#endif
     block_free(b);
 }
 
 TEST_F(Results, TheFolderSetting) {
     block_node *b = block_of({subblock_of({line_of_bytes("X", 0)})});
-    unsetenv(OCRK_RESULT_DIR_ENV);
+#if defined(_WIN32)
+    // the folder is fixed: the variable does not move it
+    ocrk_test::set_env(OCRK_RESULT_DIR_ENV, dir);
+    EXPECT_EQ(WriteRecogntionResult("d:\\s\\one.jpg", b), 1);
+    EXPECT_EQ(read_file(out("one.txt")), "X\n");
+    EXPECT_FALSE(std::filesystem::exists(path("one.txt")));
+    ocrk_test::unset_env(OCRK_RESULT_DIR_ENV);
+    // the folder is never made: without it nothing is written, and that is no failure
+    if (made.empty() || made.back() != folder) {
+        block_free(b);
+        GTEST_SKIP() << folder << " was there before the test and is not taken away to see that";
+    }
+    std::filesystem::remove(out("one.txt"));
+    std::filesystem::remove(folder);
+    EXPECT_EQ(WriteRecogntionResult("d:\\s\\two.jpg", b), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    made.pop_back();
+    folder.clear();
+#else
+    ocrk_test::unset_env(OCRK_RESULT_DIR_ENV);
     // the cache folder of the user, when it is absolute
     const std::string cache = path("cache"), home = path("home");
     std::filesystem::create_directories(cache + "/ocrdbg");
     std::filesystem::create_directories(home + "/.cache/ocrdbg");
-    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
+    ocrk_test::set_env("XDG_CACHE_HOME", cache);
+    ocrk_test::set_env("HOME", home);
     EXPECT_EQ(WriteRecogntionResult("d:\\s\\one.jpg", b), 1);
     EXPECT_EQ(read_file(cache + "/ocrdbg/one.txt"), "X\n");
     // a relative cache folder does not count: the one under HOME is taken
-    setenv("XDG_CACHE_HOME", "relative", 1);
+    ocrk_test::set_env("XDG_CACHE_HOME", "relative");
     EXPECT_EQ(WriteRecogntionResult("d:\\s\\two.jpg", b), 1);
     EXPECT_EQ(read_file(home + "/.cache/ocrdbg/two.txt"), "X\n");
     // the folder is never made: without it nothing is written, and that is no failure
@@ -537,15 +668,16 @@ TEST_F(Results, TheFolderSetting) {
     EXPECT_EQ(WriteRecogntionResult("d:\\s\\three.jpg", b), 1);
     EXPECT_FALSE(std::filesystem::exists(home + "/.cache"));
     // no folder at all
-    unsetenv("XDG_CACHE_HOME");
-    unsetenv("HOME");
+    ocrk_test::unset_env("XDG_CACHE_HOME");
+    ocrk_test::unset_env("HOME");
     EXPECT_EQ(WriteRecogntionResult("d:\\s\\four.jpg", b), 1);
     // an empty variable counts as unset
-    setenv(OCRK_RESULT_DIR_ENV, "", 1);
-    setenv("HOME", home.c_str(), 1);
+    ocrk_test::set_env(OCRK_RESULT_DIR_ENV, "");
+    ocrk_test::set_env("HOME", home);
     std::filesystem::create_directories(home + "/.cache/ocrdbg");
     EXPECT_EQ(WriteRecogntionResult("d:\\s\\five.jpg", b), 1);
     EXPECT_TRUE(std::filesystem::exists(home + "/.cache/ocrdbg/five.txt"));
+#endif
     block_free(b);
 }
 
@@ -568,7 +700,7 @@ TEST_F(Results, TheTextStopsAt8191BytesWithoutSplittingACharacter) {
         SCOPED_TRACE(c.why);
         block_node *b = block_of({subblock_of({line_of_bytes(c.text, c.no_break), line_of_bytes("B", 0)})});
         EXPECT_EQ(WriteRecogntionResult("d:\\s\\cap.jpg", b), 1);
-        const std::string got = read_file(path("cap.txt"));
+        const std::string got = read_file(out("cap.txt"));
         EXPECT_EQ(got.size(), c.expected.size());
         EXPECT_TRUE(got == c.expected);
         block_free(b);
@@ -582,7 +714,7 @@ TEST_F(Results, TheTextIsInTheDisplayCodeSet) {
     EXPECT_EQ(l->char_list->cand_code[0], GB_to_index(0xB9FA));
     block_node *b = block_of({subblock_of({l})});
     EXPECT_EQ(WriteRecogntionResult("d:\\s\\gb.jpg", b), 1);
-    EXPECT_EQ(read_file(path("gb.txt")), "\xB0\xEA" "A\n");
+    EXPECT_EQ(read_file(out("gb.txt")), "\xB0\xEA" "A\n");
     block_free(b);
 }
 
@@ -594,10 +726,10 @@ TEST_F(Results, ACharacterWithoutACodeLeavesNoZeroByte) {
     l->char_list->next->cand_code[0] = 100;
     block_node *b = block_of({subblock_of({l, line_of_bytes("CD", 0)})});
     EXPECT_EQ(WriteRecogntionResult("d:\\s\\zero.jpg", b), 1);
-    EXPECT_EQ(read_file(path("zero.txt")), "A\nCD\n");
+    EXPECT_EQ(read_file(out("zero.txt")), "A\nCD\n");
     block_free(b);
     EXPECT_EQ(WriteRecogntionResult("d:\\s\\empty.jpg", nullptr), 1);
-    EXPECT_EQ(read_file(path("empty.txt")), "");
+    EXPECT_EQ(read_file(out("empty.txt")), "");
 }
 
 // ---- the error word, the timer, the trace -----------------------------------------------
