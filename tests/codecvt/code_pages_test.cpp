@@ -1,6 +1,7 @@
 // Code-page conversion: the built-in single-byte tables and the code-table files
-// against glibc iconv, the selection of one table at a time as corral's mappings
-// show it, the conversions through a table, and table files that are damaged.
+// against the reference converter, the selection of one table at a time as
+// corral's mappings show it, the conversions through a table, and table files
+// that are damaged.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,19 +48,23 @@ bool big5_through_file() {
 
 using CodePages = CodeTables;
 
-// Every byte of 1250..1253 gives iconv's unit, the undefined ones 0, and every
-// defined unit goes back to its byte.
-TEST_F(CodePages, SingleByteTablesMatchIconv) {
-    struct Case { unsigned cp; const char *name; int defined; } const cases[] = {
-        {1250, "CP1250", 251}, {1251, "CP1251", 255}, {1252, "CP1252", 251}, {1253, "CP1253", 239},
+// Every byte of 1250..1253 gives the reference's unit, the undefined ones 0, and
+// every defined unit goes back to its byte. A C1 control that the reference gives
+// for a byte is no character of the code page: the Windows system passes the
+// unassigned bytes of 1250..1253 through so (0x81 of 1252 as U+0081), the tables
+// leave them undefined, as iconv does.
+TEST_F(CodePages, SingleByteTablesMatchTheReference) {
+    struct Case { unsigned cp; int defined; } const cases[] = {
+        {1250, 251}, {1251, 255}, {1252, 251}, {1253, 239},
     };
     for (const Case &c : cases) {
-        Iconv peer(c.name);
-        ASSERT_TRUE(peer.ok()) << c.name;
+        ReferenceCodec peer(c.cp);
+        ASSERT_TRUE(peer.ok()) << c.cp;
         int defined = 0;
         for (int b = 0; b < 0x100; ++b) {
             const std::string byte(1, static_cast<char>(b));
-            const auto want = peer.units(byte);
+            auto want = peer.units(byte);
+            if (want && want->size() == 1 && (*want)[0] >= 0x80 && (*want)[0] <= 0x9F) want.reset();
             const uint16_t unit = want && want->size() == 1 ? (*want)[0] : 0;
             defined += want.has_value();
             const Wide got = to_wide(c.cp, byte, 1, 16, 1);
@@ -92,16 +97,16 @@ TEST_F(CodePages, SingleByteCases) {
     EXPECT_EQ(to_wide(1252, "A\x80z").units, U({'A', 0x20AC, 'z'}));
 }
 
-// The committed files against iconv, and with no file the system path: every code
-// of a file gives iconv's unit either way.
+// The committed files against the reference, and with no file the system path:
+// every code of a file gives the reference's unit either way.
 class TableFiles : public CodeTables, public ::testing::WithParamInterface<TableFile> {};
 
-TEST_P(TableFiles, EveryCodeMatchesIconv) {
+TEST_P(TableFiles, EveryCodeMatchesTheReference) {
     const TableFile &f = GetParam();
     const std::vector<Record> records = read_records(codetable_dir() + f.name);
     ASSERT_GT(records.size(), 9000u) << f.name;
-    Iconv peer(f.iconv_name);
-    ASSERT_TRUE(peer.ok()) << f.iconv_name;
+    ReferenceCodec peer(f.code_page);
+    ASSERT_TRUE(peer.ok()) << f.code_page;
     SetCodeParameter(CODE_BIG5, f.index_set);  // lead bytes as the code page has them
 
     for (bool with_file : {true, false}) {
@@ -139,9 +144,10 @@ TEST_P(TableFiles, EveryCodeMatchesIconv) {
     got.pop_back();
     EXPECT_EQ(got, want);
 
-    // What iconv gives and the file lacks: private-use characters (the area after
-    // the frequent hanzi of BIG5), and the single byte 0x80 of 936 (the euro sign)
-    // and 950 (a control character).
+    // What the reference gives and the file lacks: private-use characters (the area
+    // after the frequent hanzi of BIG5, the user-defined areas), and the single byte
+    // 0x80: of 936 the euro sign, of 950 a control character, and on Windows, whose
+    // code pages pass it through, of 932 and 949 as well.
     std::vector<uint16_t> lacking;
     std::size_t next = 0;
     for (uint32_t code = 0; code < 0xFFFF; ++code) {
@@ -155,7 +161,11 @@ TEST_P(TableFiles, EveryCodeMatchesIconv) {
         lacking.push_back(static_cast<uint16_t>(code));
     }
     const U none, euro_byte = {0x80};
+#if defined(_WIN32)
+    EXPECT_EQ(lacking, euro_byte) << f.name;
+#else
     EXPECT_EQ(lacking, f.code_page == 936 || f.code_page == 950 ? euro_byte : none) << f.name;
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(, TableFiles, ::testing::ValuesIn(table_files),
@@ -198,12 +208,19 @@ TEST_F(CodePages, CodePageZeroNeverUsesATable) {
     use_committed_tables();
     EXPECT_EQ(to_wide(950, "\xA4\xA4").units, U({0x4E2D}));
     const long made = corral_mappings_made();
-    EXPECT_EQ(to_wide(0, "\x80"), (Wide{1, {0x20AC}})) << "the default ANSI code page is 1252";
+    ReferenceCodec ansi(default_ansi_code_page());
+    const uint16_t euro = ansi.unit(0x80);
+    if (ansi.code_page() == 1252) {
+        EXPECT_EQ(euro, 0x20AC);
+    }
+    EXPECT_EQ(to_wide(0, "\x80"), (Wide{1, {euro}})) << "the default ANSI code page " << ansi.code_page();
     EXPECT_EQ(corral_live_mappings(), 0) << "the call released the table of 950";
     const uint16_t han = 0x4E2D;
     char out[4] = {};
-    EXPECT_EQ(OCR_WideCharToMultiByte(0, 0, &han, 1, out, 4, nullptr, nullptr), 1);
-    EXPECT_STREQ(out, "?") << "the system's default character";
+    const auto want = ansi.bytes({han});
+    EXPECT_EQ(OCR_WideCharToMultiByte(0, 0, &han, 1, out, 4, nullptr, nullptr),
+              want ? static_cast<int32_t>(want->size()) : 1);
+    EXPECT_EQ(std::string(out), want ? *want : "?") << "without the character, the system's default character";
     EXPECT_EQ(corral_mappings_made(), made);
 }
 

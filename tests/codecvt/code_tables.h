@@ -1,21 +1,21 @@
 // code_tables.h - what the code-page tests share: the committed code-table files,
-// glibc iconv as the independent peer, and a fixture that starts every test with
-// no code table selected and checks that no mapping outlived it.
+// the independent peer of the conversions (reference_codec.h), and a fixture that
+// starts every test with no code table selected and checks that no mapping
+// outlived it.
 #ifndef OCRK_TESTS_CODECVT_CODE_TABLES_H
 #define OCRK_TESTS_CODECVT_CODE_TABLES_H
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "codecvt/reference_codec.h"
 #include "corral_testing.h"
 #include "ocrkernel/codecvt.h"
 #include "support/temp_files.h"
@@ -35,15 +35,14 @@ inline std::string codetable_dir() { return source_dir() + "/data/codetables/"; 
 struct TableFile {
     const char *name;
     unsigned code_page;
-    const char *iconv_name;
     uint8_t index_set;  // the code set whose lead bytes the file's codes use
 };
 
 inline const TableFile table_files[] = {
-    {"big5.bin", 950, "CP950", CODE_BIG5},
-    {"gb.bin", 936, "CP936", CODE_GB},
-    {"sjis.bin", 932, "CP932", CODE_SJIS},
-    {"ksc.bin", 949, "CP949", CODE_KSC},
+    {"big5.bin", 950, CODE_BIG5},
+    {"gb.bin", 936, CODE_GB},
+    {"sjis.bin", 932, CODE_SJIS},
+    {"ksc.bin", 949, CODE_KSC},
 };
 
 inline void PrintTo(const TableFile &f, std::ostream *os) { *os << f.name; }
@@ -85,49 +84,6 @@ inline std::string code_bytes(uint16_t code) {
     if (code < 0x100) return std::string(1, static_cast<char>(code));
     return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
 }
-
-// glibc iconv, by default from a code page to UTF-16LE, opened once.
-class Iconv {
-public:
-    explicit Iconv(const char *from, const char *to = "UTF-16LE") : cd_(iconv_open(to, from)) {}
-    ~Iconv() {
-        if (ok()) iconv_close(cd_);
-    }
-    Iconv(const Iconv &) = delete;
-    Iconv &operator=(const Iconv &) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // The bytes of the whole input converted, or nothing when iconv refuses any of it.
-    std::optional<std::string> convert(const std::string &bytes) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        std::string out(bytes.size() * 4 + 16, '\0');
-        char *in = const_cast<char *>(bytes.data());
-        char *dst = out.data();
-        std::size_t in_left = bytes.size(), out_left = out.size();
-        if (iconv(cd_, &in, &in_left, &dst, &out_left) == static_cast<std::size_t>(-1) || in_left)
-            return std::nullopt;
-        out.resize(out.size() - out_left);
-        return out;
-    }
-
-    // The UTF-16 units of the whole input, or nothing when iconv refuses any of it.
-    std::optional<std::vector<uint16_t>> units(const std::string &bytes) {
-        const auto out = convert(bytes);
-        if (!out) return std::nullopt;
-        std::vector<uint16_t> u(out->size() / 2);
-        std::memcpy(u.data(), out->data(), u.size() * 2);
-        return u;
-    }
-
-    // The unit of one code, 0 when iconv refuses it or gives more than one unit.
-    uint16_t unit(uint16_t code) {
-        auto u = units(code_bytes(code));
-        return u && u->size() == 1 ? (*u)[0] : 0;
-    }
-
-private:
-    iconv_t cd_;
-};
 
 // Any conversion for a code page without a table releases the selected table.
 inline void release_code_table_selection() {

@@ -150,21 +150,20 @@ TEST_F(FrontEnds, OffsetKeepsTheTraditionalForm) {
 // code-table file of the code page is there or not. Nothing converts into
 // Shift-JIS or KSC.
 TEST_F(FrontEnds, UnicodeDisplayText) {
-    struct Case { uint8_t index_set; const char *code_page; std::u16string text; } const cases[] = {
-        {CODE_BIG5, "CP950", u"名片：中華電信股份有限公司 (02) 2345-6789"},
-        {CODE_GB, "CP936", u"青岚镇图书馆，二一年春。"},
-        {CODE_SJIS, "CP932", u"東京都千代田区　ソフトウェア開発部"},
-        {CODE_KSC, "CP949", u"한국어 명함 서울특별시"},
-        {CODE_ENGLISH, "CP1252", u"Caf\u00e9 \u20ac5"},
+    struct Case { uint8_t index_set; unsigned code_page; std::u16string text; } const cases[] = {
+        {CODE_BIG5, 950, u"名片：中華電信股份有限公司 (02) 2345-6789"},
+        {CODE_GB, 936, u"青岚镇图书馆，二一年春。"},
+        {CODE_SJIS, 932, u"東京都千代田区　ソフトウェア開発部"},
+        {CODE_KSC, 949, u"한국어 명함 서울특별시"},
+        {CODE_ENGLISH, 1252, u"Caf\u00e9 \u20ac5"},
     };
     for (bool with_files : {false, true}) {
         if (with_files) use_committed_tables(); else use_own_folder();
         for (const Case &c : cases) {
-            Iconv encode("UTF-16LE", c.code_page);
+            ReferenceCodec encode(c.code_page);
             for (char16_t ch : c.text) {
                 SCOPED_TRACE(testing::Message() << "set " << int(c.index_set) << " unit " << std::hex << int(ch));
-                const std::string unit_bytes = {static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)};
-                const auto bytes = encode.convert(unit_bytes);
+                const auto bytes = encode.bytes({static_cast<uint16_t>(ch)});
                 ASSERT_TRUE(bytes && !bytes->empty() && bytes->size() <= 2);
                 const uint16_t code = static_cast<uint16_t>(
                     bytes->size() == 1 ? static_cast<unsigned char>((*bytes)[0])

@@ -6,8 +6,6 @@
 // for what the rendering cannot show: the half-width votes, the confirmed-
 // character weight, the bins of s pixels, values beyond the bins, the gap
 // fallback and the blanks around characters of kind 2, and the ideograph sizes.
-#include <iconv.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "codecvt/reference_codec.h"
 #include "ocrkernel/codecvt.h"
 #include "ocrkernel/layout.h"
 #include "ocrkernel/records.h"
@@ -121,36 +120,32 @@ layout_parameter scribbled() {
 
 // ---- the rendered pages -----------------------------------------------------------------
 
-// A page's code set, and the iconv name of its double-byte code.
+// A page's code set, and the code page of its double-byte code (with iconv's name
+// for it where that is not "CP" and the number).
 struct Script {
     const char *page;
     int32_t code_set;
-    const char *charset;
+    unsigned code_page;
+    const char *iconv_name;
 };
 void PrintTo(const Script &s, std::ostream *os) { *os << s.page; }
 
-const Script sc{"page_sc", CODE_GB, "GB2312"};
-const Script ja{"page_ja", CODE_SJIS, "CP932"};
-const Script ko{"page_ko", CODE_KSC, "CP949"};
-const Script tc{"card_tc", CODE_BIG5, "BIG5"};
+const Script sc{"page_sc", CODE_GB, 936, "GB2312"};
+const Script ja{"page_ja", CODE_SJIS, 932, nullptr};
+const Script ko{"page_ko", CODE_KSC, 949, nullptr};
+const Script tc{"card_tc", CODE_BIG5, 950, "BIG5"};
 
 // The class index a recognizer of the page's code set gives the code point: a
 // double-byte code through the kernel's own conversion, ASCII as minus its byte.
 int32_t class_index(uint32_t cp, const Script &s) {
     if (cp < 0x80) return -static_cast<int32_t>(cp);
-    iconv_t cd = iconv_open(s.charset, "UTF-32LE");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "iconv cannot convert to " << s.charset;
+    ocrk_test::ReferenceCodec codec(s.code_page, s.iconv_name);
+    if (!codec.ok()) {
+        ADD_FAILURE() << "no converter for code page " << s.code_page;
         return 0;
     }
-    char in[4] = {char(cp & 0xFF), char(cp >> 8 & 0xFF), char(cp >> 16 & 0xFF), 0};
-    char out[8] = {};
-    char *ip = in, *op = out;
-    size_t il = sizeof in, ol = sizeof out;
-    const bool ok = iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && op - out == 2;
-    iconv_close(cd);
-    if (!ok) return 0;
-    const uint32_t code = uint32_t(uint8_t(out[0])) << 8 | uint8_t(out[1]);
+    const uint32_t code = codec.double_byte_code(cp);
+    if (code == 0) return 0;
     switch (s.code_set) {
     case CODE_BIG5: return BIG5_to_index(code);
     case CODE_GB: return GB_to_index(code);
