@@ -9,16 +9,20 @@
 
 #include "code_page_services.h"
 
+// The flags and code page names: the system's on Windows, the platform layer's
+// elsewhere. The functions are named with their namespace, which on Windows tells
+// them from the system's declarations of the same names.
 using namespace ocrk::platform;
+namespace pf = ocrk::platform;
 
 namespace {
 
 std::vector<uint16_t> to_wide(unsigned cp, const std::string &mb, uint32_t flags = 0, int len = -2) {
     int n = len == -2 ? static_cast<int>(mb.size()) : len;
-    int need = MultiByteToWideChar(cp, flags, mb.c_str(), n, nullptr, 0);
+    int need = pf::MultiByteToWideChar(cp, flags, mb.c_str(), n, nullptr, 0);
     std::vector<uint16_t> out(need > 0 ? need : 0);
     if (need > 0) {
-        EXPECT_EQ(MultiByteToWideChar(cp, flags, mb.c_str(), n, out.data(), need), need);
+        EXPECT_EQ(pf::MultiByteToWideChar(cp, flags, mb.c_str(), n, out.data(), need), need);
     }
     return out;
 }
@@ -26,10 +30,10 @@ std::vector<uint16_t> to_wide(unsigned cp, const std::string &mb, uint32_t flags
 std::string to_mb(unsigned cp, const std::vector<uint16_t> &w, const char *dflt = nullptr,
                   int *used = nullptr, uint32_t flags = 0) {
     int n = static_cast<int>(w.size());
-    int need = WideCharToMultiByte(cp, flags, w.data(), n, nullptr, 0, dflt, used);
+    int need = pf::WideCharToMultiByte(cp, flags, w.data(), n, nullptr, 0, dflt, used);
     std::string out(need > 0 ? need : 0, '\0');
     if (need > 0) {
-        EXPECT_EQ(WideCharToMultiByte(cp, flags, w.data(), n, &out[0], need, dflt, used), need);
+        EXPECT_EQ(pf::WideCharToMultiByte(cp, flags, w.data(), n, &out[0], need, dflt, used), need);
     }
     return out;
 }
@@ -50,9 +54,21 @@ TEST(Platform, MultiByteToWideCharOfEachCodePage) {
         {20127, "Az", {'A', 'z'}, "US-ASCII"},
         {28591, "\xE9", {0x00E9}, "ISO 8859-1"},
         {65001, "\xE4\xB8\xAD\xF0\x9F\x98\x80", {0x4E2D, 0xD83D, 0xDE00}, "UTF-8 with a pair"},
+#if defined(_WIN32)
+        // The system follows its tables where the platform layer gives U+FFFD: an
+        // unassigned byte of 1253 is a private-use character, an incomplete
+        // sequence the code page's default character. (Code page 0 is the
+        // system's own, tested below.)
+        {1253, "\xD2", {0xF8FA}, "an undefined byte becomes a private-use character"},
+        {950, "\xA4", {'?'}, "a lone lead byte becomes the default character"},
+        {932, "\x82", {0x30FB}, "which for 932 is the katakana middle dot"},
+        {932, "\x85\x40", {0x30FB}, "an undefined two-byte code is one default character"},
+#else
         {0, "\x80", {0x20AC}, "the default ANSI code page is 1252"},
         {1253, "\xD2", {0xFFFD}, "an undefined byte becomes U+FFFD"},
         {950, "\xA4", {0xFFFD}, "a lone lead byte becomes U+FFFD"},
+        {932, "\x85\x40", {0xFFFD, '@'}, "an undefined two-byte code: U+FFFD, then the next byte"},
+#endif
     };
     for (const Case &c : cases) EXPECT_EQ(to_wide(c.cp, c.in), c.out) << c.why;
 }
@@ -60,28 +76,38 @@ TEST(Platform, MultiByteToWideCharOfEachCodePage) {
 TEST(Platform, MultiByteToWideCharContract) {
     uint16_t out[8];
     // -1: the terminator is converted and counted
-    EXPECT_EQ(MultiByteToWideChar(950, MB_PRECOMPOSED, "\xA4\xA4", -1, out, 8), 2);
+    EXPECT_EQ(pf::MultiByteToWideChar(950, MB_PRECOMPOSED, "\xA4\xA4", -1, out, 8), 2);
     EXPECT_EQ(out[0], 0x4E2D);
     EXPECT_EQ(out[1], 0);
-    EXPECT_EQ(MultiByteToWideChar(1252, 0, "", -1, out, 8), 1);
+    EXPECT_EQ(pf::MultiByteToWideChar(1252, 0, "", -1, out, 8), 1);
     // capacity 0 asks for the size; too small an output fails
-    EXPECT_EQ(MultiByteToWideChar(1252, 0, "abcd", 4, nullptr, 0), 4);
-    EXPECT_EQ(MultiByteToWideChar(1252, 0, "abcd", 4, out, 3), 0);
+    EXPECT_EQ(pf::MultiByteToWideChar(1252, 0, "abcd", 4, nullptr, 0), 4);
+    EXPECT_EQ(pf::MultiByteToWideChar(1252, 0, "abcd", 4, out, 3), 0);
     // bad arguments
-    EXPECT_EQ(MultiByteToWideChar(1252, 0, nullptr, 4, out, 8), 0);
-    EXPECT_EQ(MultiByteToWideChar(1252, 0, "abcd", 0, out, 8), 0);
-    EXPECT_EQ(MultiByteToWideChar(1252, 0, "abcd", -2, out, 8), 0);
-    EXPECT_EQ(MultiByteToWideChar(1252, 0, "abcd", 4, nullptr, 8), 0);
-    EXPECT_EQ(MultiByteToWideChar(54321, 0, "abcd", 4, out, 8), 0);
-    // strict mode refuses invalid sequences; UTF-8 refuses other flags
-    EXPECT_EQ(MultiByteToWideChar(1253, MB_ERR_INVALID_CHARS, "\xD2", 1, out, 8), 0);
-    EXPECT_EQ(MultiByteToWideChar(65001, MB_ERR_INVALID_CHARS, "\xC3", 1, out, 8), 0);
-    EXPECT_EQ(MultiByteToWideChar(65001, MB_PRECOMPOSED, "a", 1, out, 8), 0);
-    EXPECT_EQ(MultiByteToWideChar(65001, 0, "\xC3" "a", 2, out, 8), 2);
+    EXPECT_EQ(pf::MultiByteToWideChar(1252, 0, nullptr, 4, out, 8), 0);
+    EXPECT_EQ(pf::MultiByteToWideChar(1252, 0, "abcd", 0, out, 8), 0);
+    EXPECT_EQ(pf::MultiByteToWideChar(1252, 0, "abcd", 4, nullptr, 8), 0);
+    EXPECT_EQ(pf::MultiByteToWideChar(54321, 0, "abcd", 4, out, 8), 0);
+    // strict mode refuses invalid sequences
+    EXPECT_EQ(pf::MultiByteToWideChar(1253, MB_ERR_INVALID_CHARS, "\xD2", 1, out, 8), 0);
+    EXPECT_EQ(pf::MultiByteToWideChar(65001, MB_ERR_INVALID_CHARS, "\xC3", 1, out, 8), 0);
+    EXPECT_EQ(pf::MultiByteToWideChar(65001, 0, "\xC3" "a", 2, out, 8), 2);
     EXPECT_EQ(out[0], 0xFFFD);
     EXPECT_EQ(out[1], 'a');
 }
 
+#if defined(_WIN32)
+// On Windows code page 0 is the system's ANSI code page, which the environment
+// does not change: every byte converts as through GetACP()'s page.
+TEST(Platform, DefaultAnsiCodePageIsTheSystems) {
+    const unsigned acp = GetACP();
+    for (int b = 1; b < 0x100; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        EXPECT_EQ(to_wide(0, byte), to_wide(acp, byte)) << "code page " << acp << " byte " << b;
+    }
+    EXPECT_EQ(to_mb(0, {0x20AC, 'a'}), to_mb(acp, {0x20AC, 'a'}));
+}
+#else
 TEST(Platform, DefaultAnsiCodePageCanBeConfigured) {
     setenv("OCRK_ANSI_CODE_PAGE", "1251", 1);
     EXPECT_EQ(to_wide(0, "\xC0"), U({0x0410}));
@@ -89,6 +115,7 @@ TEST(Platform, DefaultAnsiCodePageCanBeConfigured) {
     EXPECT_EQ(to_wide(0, "\xC0"), U({0x00C0}));
     unsetenv("OCRK_ANSI_CODE_PAGE");
 }
+#endif
 
 TEST(Platform, WideCharToMultiByteContract) {
     int used = -1;
@@ -98,7 +125,11 @@ TEST(Platform, WideCharToMultiByteContract) {
     EXPECT_EQ(used, 1);
     EXPECT_EQ(to_mb(1252, {0x4E2D}, "*", &used), "*");
     EXPECT_EQ(to_mb(950, {0x4E2D, 0x6587}), "\xA4\xA4\xA4\xE5");
+#if defined(_WIN32)
+    EXPECT_EQ(to_mb(950, {0xD840, 0xDC00}, nullptr, &used), "??") << "the system: each unit of an unmappable pair";
+#else
     EXPECT_EQ(to_mb(950, {0xD840, 0xDC00}, nullptr, &used), "?") << "an unmappable pair is one character";
+#endif
     EXPECT_EQ(to_mb(1252, {0xDC00}, nullptr, &used), "?") << "a lone surrogate";
     EXPECT_EQ(to_mb(65001, {0xD83D, 0xDE00}), "\xF0\x9F\x98\x80");
     EXPECT_EQ(to_mb(65001, {'x', 0xD800, 'y'}), "x\xEF\xBF\xBDy");
@@ -106,16 +137,33 @@ TEST(Platform, WideCharToMultiByteContract) {
 
     const uint16_t text[] = {'a', 'b', 0};
     char out[8];
-    EXPECT_EQ(WideCharToMultiByte(1252, 0, text, -1, out, 8, nullptr, nullptr), 3);
+    EXPECT_EQ(pf::WideCharToMultiByte(1252, 0, text, -1, out, 8, nullptr, nullptr), 3);
     EXPECT_STREQ(out, "ab");
-    EXPECT_EQ(WideCharToMultiByte(1252, 0, text, -1, nullptr, 0, nullptr, nullptr), 3);
-    EXPECT_EQ(WideCharToMultiByte(1252, 0, text, -1, out, 2, nullptr, nullptr), 0);
-    EXPECT_EQ(WideCharToMultiByte(1252, 0, nullptr, 2, out, 8, nullptr, nullptr), 0);
-    EXPECT_EQ(WideCharToMultiByte(1252, 0, text, 0, out, 8, nullptr, nullptr), 0);
-    EXPECT_EQ(WideCharToMultiByte(65001, 0, text, 2, out, 8, "?", nullptr), 0);
-    EXPECT_EQ(WideCharToMultiByte(65001, 0, text, 2, out, 8, nullptr, &used), 0);
+    EXPECT_EQ(pf::WideCharToMultiByte(1252, 0, text, -1, nullptr, 0, nullptr, nullptr), 3);
+    EXPECT_EQ(pf::WideCharToMultiByte(1252, 0, text, -1, out, 2, nullptr, nullptr), 0);
+    EXPECT_EQ(pf::WideCharToMultiByte(1252, 0, nullptr, 2, out, 8, nullptr, nullptr), 0);
+    EXPECT_EQ(pf::WideCharToMultiByte(1252, 0, text, 0, out, 8, nullptr, nullptr), 0);
     const uint16_t lone[] = {0xD800};
-    EXPECT_EQ(WideCharToMultiByte(65001, WC_ERR_INVALID_CHARS, lone, 1, out, 8, nullptr, nullptr), 0);
+    EXPECT_EQ(pf::WideCharToMultiByte(65001, WC_ERR_INVALID_CHARS, lone, 1, out, 8, nullptr, nullptr), 0);
+}
+
+// Arguments the documented contract refuses and the kernel never passes: a length
+// below -1, other flags than MB_ERR_INVALID_CHARS for UTF-8, a default character
+// or its flag for UTF-8.
+TEST(Platform, RefusedArguments) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows (Wine): the system takes any negative length for a zero-terminated input and "
+                    "accepts these for UTF-8";
+#endif
+    uint16_t wide[8];
+    EXPECT_EQ(pf::MultiByteToWideChar(1252, 0, "abcd", -2, wide, 8), 0);
+    EXPECT_EQ(pf::MultiByteToWideChar(65001, MB_PRECOMPOSED, "a", 1, wide, 8), 0);
+    const uint16_t text[] = {'a', 'b', 0};
+    char out[8];
+    int used = -1;
+    EXPECT_EQ(pf::WideCharToMultiByte(1252, 0, text, -2, out, 8, nullptr, nullptr), 0);
+    EXPECT_EQ(pf::WideCharToMultiByte(65001, 0, text, 2, out, 8, "?", nullptr), 0);
+    EXPECT_EQ(pf::WideCharToMultiByte(65001, 0, text, 2, out, 8, nullptr, &used), 0);
 }
 
 TEST(Platform, EveryDoubleByteUnitRoundTrips) {
@@ -126,14 +174,14 @@ TEST(Platform, EveryDoubleByteUnitRoundTrips) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
                 char mb[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 uint16_t w[2];
-                if (MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, mb, 2, w, 2) != 1) continue;
+                if (pf::MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, mb, 2, w, 2) != 1) continue;
                 char back[4];
                 int used = 0;
-                int n = WideCharToMultiByte(cp, 0, w, 1, back, 4, nullptr, &used);
+                int n = pf::WideCharToMultiByte(cp, 0, w, 1, back, 4, nullptr, &used);
                 ASSERT_GT(n, 0);
                 ASSERT_EQ(used, 0) << cp << " " << std::hex << lead << trail;
                 uint16_t again[2];
-                ASSERT_EQ(MultiByteToWideChar(cp, 0, back, n, again, 2), 1);
+                ASSERT_EQ(pf::MultiByteToWideChar(cp, 0, back, n, again, 2), 1);
                 ASSERT_EQ(again[0], w[0]);
                 ++checked;
             }
@@ -143,21 +191,32 @@ TEST(Platform, EveryDoubleByteUnitRoundTrips) {
 }
 
 TEST(Platform, ServedCodePages) {
-    for (unsigned cp : {0u, 1u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u,
-                        1257u, 1258u, 20127u, 28591u, 28592u, 28605u, 65001u, 437u})
-        EXPECT_EQ(IsValidCodePage(cp), 1) << cp;
-    for (unsigned cp : {54321u, 1200u, 65000u}) EXPECT_EQ(IsValidCodePage(cp), 0) << cp;
+    for (unsigned cp : {932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u,
+                        20127u, 28591u, 28592u, 28605u, 65001u, 437u})
+        EXPECT_EQ(pf::IsValidCodePage(cp), 1) << cp;
+    for (unsigned cp : {54321u, 1200u}) EXPECT_EQ(pf::IsValidCodePage(cp), 0) << cp;
+#if defined(_WIN32)
+    // The system's answers: 0 and 1 stand for the default code pages and are none
+    // themselves; UTF-7 is one of its code pages.
+    EXPECT_EQ(pf::IsValidCodePage(0), 0);
+    EXPECT_EQ(pf::IsValidCodePage(1), 0);
+    EXPECT_EQ(pf::IsValidCodePage(65000), 1);
+#else
+    EXPECT_EQ(pf::IsValidCodePage(0), 1);
+    EXPECT_EQ(pf::IsValidCodePage(1), 1);
+    EXPECT_EQ(pf::IsValidCodePage(65000), 0);
+#endif
 }
 
 TEST(Platform, PlainStrings) {
     char buf[8];
-    EXPECT_EQ(lstrcpyA(buf, "abc"), buf);
+    EXPECT_EQ(pf::lstrcpyA(buf, "abc"), buf);
     EXPECT_STREQ(buf, "abc");
-    EXPECT_EQ(lstrcpyA(nullptr, "abc"), nullptr);
-    EXPECT_EQ(lstrcpyA(buf, nullptr), nullptr);
-    EXPECT_EQ(lstrlenA("abcd"), 4);
-    EXPECT_EQ(lstrlenA(""), 0);
-    EXPECT_EQ(lstrlenA(nullptr), 0);
+    EXPECT_EQ(pf::lstrcpyA(nullptr, "abc"), nullptr);
+    EXPECT_EQ(pf::lstrcpyA(buf, nullptr), nullptr);
+    EXPECT_EQ(pf::lstrlenA("abcd"), 4);
+    EXPECT_EQ(pf::lstrlenA(""), 0);
+    EXPECT_EQ(pf::lstrlenA(nullptr), 0);
 }
 
 }  // namespace
