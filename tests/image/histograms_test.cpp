@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr double pi = 3.14159265358979323846;
+
 // four bytes in order, the same on every ABI
 static_assert(sizeof(histogram_info) == 4, "histogram_info is four bytes");
 static_assert(offsetof(histogram_info, type) == 0 && offsetof(histogram_info, reserved) == 1 &&
@@ -138,7 +140,7 @@ TEST(Rotation, AngleZeroKeepsTheBox) {
 // At +-pi/4 the bounding box says nothing of the size (d is 0): the box keeps
 // its own half sizes around the turned centre.
 TEST(Rotation, QuarterPiKeepsTheBoxSize) {
-    const float quarter = float(M_PI / 4);
+    const float quarter = float(pi / 4);
     for (float angle : {quarter, -quarter}) {
         Params p{angle, 0, 0, 0, 0, 0};
         p.call();
