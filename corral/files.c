@@ -44,6 +44,22 @@ OCR_FILE *OCR_fopen(const char *name, const char *mode)
     return (OCR_FILE *)fopen(name, mode);
 }
 
+/* What follows the letter of an fopen mode: an optional "+" and "b", in any
+ * order, each at most once. 0 for anything else. */
+static int mode_suffix(const char *mode, int *plus, int *binary)
+{
+    *plus = *binary = 0;
+    for (const char *m = mode + 1; *m; ++m) {
+        if (*m == '+' && !*plus)
+            *plus = 1;
+        else if (*m == 'b' && !*binary)
+            *binary = 1;
+        else
+            return 0;
+    }
+    return 1;
+}
+
 #if defined(_WIN32)
 /* What an fopen mode ("r", "w", "a", each with an optional "+" and "b" in any
  * order behind it) asks of CreateFile and of the C runtime's descriptor; 0 for
@@ -51,15 +67,9 @@ OCR_FILE *OCR_fopen(const char *name, const char *mode)
 static int mode_access(const char *mode, DWORD *access, DWORD *creation, int *fd_flags,
                        int *truncate)
 {
-    int plus = 0, binary = 0;
-    for (const char *m = mode + 1; *m; ++m) {
-        if (*m == '+' && !plus)
-            plus = 1;
-        else if (*m == 'b' && !binary)
-            binary = 1;
-        else
-            return 0;
-    }
+    int plus, binary;
+    if (!mode_suffix(mode, &plus, &binary))
+        return 0;
     *truncate = 0;
     *fd_flags = binary ? _O_BINARY : _O_TEXT;
     switch (mode[0]) {
@@ -133,15 +143,9 @@ static int mode_flags(const char *mode, int *truncate)
     case 'a': base = O_CREAT | O_APPEND; break;
     default: return -1;
     }
-    int plus = 0, binary = 0;
-    for (const char *m = mode + 1; *m; ++m) {
-        if (*m == '+' && !plus)
-            plus = 1;
-        else if (*m == 'b' && !binary)
-            binary = 1;
-        else
-            return -1;
-    }
+    int plus, binary;
+    if (!mode_suffix(mode, &plus, &binary))
+        return -1;
     if (plus)
         return base | O_RDWR;
     return base | (mode[0] == 'r' ? O_RDONLY : O_WRONLY);

@@ -1,7 +1,7 @@
 // portable_files.h - the few file and process services the suites need in one
 // form on POSIX systems and on Windows: a fresh temporary folder, a file's bytes
-// as written in text mode, an environment variable set and removed, and the
-// count of open file descriptors.
+// as written in text mode, an environment variable set and removed, a symbolic
+// link, and the count of open file descriptors.
 #ifndef OCRK_TESTS_PORTABLE_FILES_H
 #define OCRK_TESTS_PORTABLE_FILES_H
 
@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <chrono>
+#else
+#include <unistd.h>
 #endif
 
 namespace ocrk_test {
@@ -101,6 +103,19 @@ inline void unset_env(const char *name) {
     _putenv_s(name, "");
 #else
     unsetenv(name);
+#endif
+}
+
+// Makes a symbolic link at link to target; false where the system makes none
+// (Windows grants them only with a privilege or in developer mode, and Wine
+// answers as if it had made one but leaves nothing at the name).
+inline bool make_symlink(const std::string &target, const std::string &link) {
+#if defined(_WIN32)
+    std::error_code ec;
+    std::filesystem::create_symlink(target, link, ec);
+    return !ec && std::filesystem::is_symlink(link, ec);
+#else
+    return symlink(target.c_str(), link.c_str()) == 0;
 #endif
 }
 

@@ -66,33 +66,20 @@ TEST_F(NoFollow, WritesAndAppendsLikeFopen) {
     EXPECT_EQ(OCR_fopen_nofollow(path("missing.txt").c_str(), "r"), nullptr);
 }
 
-// Makes a symbolic link at link to target; false where the system makes none
-// (Windows grants them only with a privilege or in developer mode, and Wine
-// answers as if it had made one but leaves nothing at the name).
-bool make_symlink(const std::string &target, const std::string &link) {
-#if defined(_WIN32)
-    std::error_code ec;
-    std::filesystem::create_symlink(target, link, ec);
-    return !ec && std::filesystem::is_symlink(link, ec);
-#else
-    return symlink(target.c_str(), link.c_str()) == 0;
-#endif
-}
-
 const char *const all_modes[] = {"w+", "w", "a+", "r", "wb", "ab", "rb+"};
 
 TEST_F(NoFollow, RefusesALinkLeavingItAndItsTargetAlone) {
     const std::string target = path("target.txt");
     put(target, "keep me");
     const std::string link = path("link.txt"), dangling = path("dangling.txt");
-    if (!make_symlink(target, link)) {
+    if (!ocrk_test::make_symlink(target, link)) {
 #if defined(_WIN32)
         GTEST_SKIP() << "this Windows system makes no symbolic links (no privilege for them, or Wine)";
 #else
         FAIL() << "no symbolic link made";
 #endif
     }
-    ASSERT_TRUE(make_symlink(path("nowhere.txt"), dangling));
+    ASSERT_TRUE(ocrk_test::make_symlink(path("nowhere.txt"), dangling));
     for (const char *mode : all_modes) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(OCR_fopen_nofollow(link.c_str(), mode), nullptr);

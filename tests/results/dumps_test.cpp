@@ -581,24 +581,11 @@ TEST_F(Results, NamesAreNeverCut) {
     block_free(b);
 }
 
-// Makes a symbolic link at link to target; false where the system makes none
-// (Windows grants them only with a privilege or in developer mode, and Wine
-// answers as if it had made one but leaves nothing at the name).
-bool make_symlink(const std::string &target, const std::string &link) {
-#if defined(_WIN32)
-    std::error_code ec;
-    std::filesystem::create_symlink(target, link, ec);
-    return !ec && std::filesystem::is_symlink(link, ec);
-#else
-    return symlink(target.c_str(), link.c_str()) == 0;
-#endif
-}
-
 TEST_F(Results, APlantedLinkIsNotFollowed) {
     block_node *b = block_of({subblock_of({line_of_bytes("X", 0)})});
     const std::string outside = path("outside.txt");
     write_file(outside, "keep");
-    if (!make_symlink(outside, out("card01.txt"))) {
+    if (!ocrk_test::make_symlink(outside, out("card01.txt"))) {
         block_free(b);
 #if defined(_WIN32)
         GTEST_SKIP() << "this Windows system makes no symbolic links (no privilege for them, or Wine)";

@@ -846,8 +846,9 @@ int main(int argc, char **argv)
         ok = dump_same && figures_same;
     }
 
-    close_library(kernel_lib);
-    close_library(corral_lib);
+    /* Both libraries stay loaded until the process ends, as the engine keeps
+     * them: the pools hold their banks for the life of the process, and an
+     * unloaded kernel would leave them unreachable. */
     printf("%s\n", ok ? "loader: passed" : "loader: FAILED");
     return ok ? 0 : 1;
 }
