@@ -27,8 +27,11 @@ start_wine() {
     wineboot --init >/dev/null 2>&1 || true
     wineserver -w
   fi
-  # one server for the whole run, so that each program starts quickly
+  # one server for the whole run, so that each program starts quickly, with the
+  # prefix's own services started now: a service started by the first test
+  # program would hold that test's output open, and CTest would wait on it
   wineserver -p
+  wine wineboot </dev/null >/dev/null 2>&1 || true
   wine_ready=1
 }
 stop_wine() {
