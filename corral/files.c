@@ -45,10 +45,12 @@ OCR_FILE *OCR_fopen(const char *name, const char *mode)
 }
 
 /* What follows the letter of an fopen mode: an optional "+" and "b", in any
- * order, each at most once. 0 for anything else. */
+ * order, each at most once. 0 for anything else, and for an empty mode. */
 static int mode_suffix(const char *mode, int *plus, int *binary)
 {
     *plus = *binary = 0;
+    if (!mode[0])
+        return 0;
     for (const char *m = mode + 1; *m; ++m) {
         if (*m == '+' && !*plus)
             *plus = 1;
