@@ -7,9 +7,10 @@
  *
  * An OCR_FILE is a standard stream. OCR_fopen_nofollow opens the file itself
  * (refusing a symbolic link in the last component and anything but a regular
- * file, and truncating only after that check) and hands it to fdopen. On Windows
- * the same refusals take the system's forms: a reparse point (a symbolic link or
- * a junction) is opened as itself and refused, as are a folder and anything that
+ * file, for a mode that writes also a file with more than one hard link, and
+ * truncating only after those checks) and hands it to fdopen. On Windows the
+ * same refusals take the system's forms: a reparse point (a symbolic link or a
+ * junction) is opened as itself and refused, as are a folder and anything that
  * is not a disk file (a device such as NUL or CON, a pipe). Mappings are
  * read-only views (mmap, or CreateFileMapping and MapViewOfFile on Windows),
  * kept on a short list so that unmapping knows each one's length. */
@@ -114,7 +115,7 @@ OCR_FILE *OCR_fopen_nofollow(const char *name, const char *mode)
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
-        (truncate && !SetEndOfFile(h))) {
+        ((access & GENERIC_WRITE) && info.nNumberOfLinks > 1) || (truncate && !SetEndOfFile(h))) {
         CloseHandle(h);
         return NULL;
     }
@@ -167,8 +168,8 @@ OCR_FILE *OCR_fopen_nofollow(const char *name, const char *mode)
         return NULL;
     struct stat st;
     int fl = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fl < 0 ||
-        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0 || (truncate && ftruncate(fd, 0) != 0)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ((flags & O_ACCMODE) != O_RDONLY && st.st_nlink > 1) ||
+        fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0 || (truncate && ftruncate(fd, 0) != 0)) {
         close(fd);
         return NULL;
     }

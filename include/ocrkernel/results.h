@@ -103,7 +103,8 @@ OCRK_API int OCRK_CALL OCR_RemoveHongKongCharacter(char_node *c);
  *   6 G          : 6 G              7 ?   : 7 ?          8 9 g : g 9 8
  *   0 O o        : o 0 O            : ;   : : ;          , .   : . ,
  *   ! f i j r t | : 1 r t f
- * An alternative may repeat the first candidate. A NULL character, another
+ * An alternative may repeat the first candidate. A NULL character, one without
+ * candidates (cand_count 0 or below, whatever cand_code[0] holds), another
  * single-byte character or a double-byte one (index 0 or above) is left alone. */
 OCRK_API void OCRK_CALL OCR_AppendOCRONresult(char_node *c);
 
@@ -227,8 +228,11 @@ OCRK_API int OCRK_CALL TracePageInformation(const block_node *page);
  * byte is zero ends the cells there. line_list2 is not dumped; the file ends
  * without a final line feed.
  *
- * Returns 1 after writing; 0, writing nothing, when page or file_name is NULL or
- * the file cannot be opened. */
+ * Returns 1 after writing the whole dump and closing the file; 0, writing
+ * nothing, when page or file_name is NULL or the file cannot be opened; 0 when a
+ * write or the close fails (a full disk, a file-size limit). The dump stops at
+ * the first write that fails, and what was appended before the failure, a part
+ * of the dump, stays in the file. */
 OCRK_API int OCRK_CALL DumpBlockListInformationToFile(const block_node *page, const char *file_name);
 
 /* WriteRecogntionResult() - write the recognised text of a page to a file named
@@ -238,7 +242,9 @@ OCRK_API int OCRK_CALL DumpBlockListInformationToFile(const block_node *page, co
  * ("d:\scans\card01.jpg"); it is read up to OCRK_RESULT_NAME_MAX (259) bytes.
  * The base name is the text between its last backslash and its last dot
  * ("card01"). The result file is the result folder followed by the base name and
- * ".txt", at most OCRK_RESULT_NAME_MAX bytes in all.
+ * ".txt", at most OCRK_RESULT_NAME_MAX bytes in all. An empty base name, "." and
+ * ".." are names like any other: "d:\scans\.jpg" writes ".txt", "d:\scans\..jpg"
+ * "..txt" and "d:\scans\...jpg" "...txt", all in the result folder.
  *
  * The result folder. On Windows it is "c:\temp\ocrdbg\". Elsewhere it is the
  * value of the environment variable OCRK_OCRDBG_DIR when that is set and not
@@ -255,16 +261,17 @@ OCRK_API int OCRK_CALL DumpBlockListInformationToFile(const block_node *page, co
  * at. The text holds at most OCRK_RESULT_TEXT_MAX (8191) bytes: it ends before
  * the first character (or line feed) that does not fit whole.
  *
- * The file is opened with OCR_fopen_nofollow, mode "w+": a symbolic link, a FIFO
- * or a folder at its place is not opened. A file that cannot be opened is not
- * reported.
+ * The file is opened with OCR_fopen_nofollow, mode "w+": a symbolic link, a hard
+ * link (a file with more than one name), a FIFO or a folder at its place is not
+ * opened, and what it names is left as it was. A file that cannot be opened is
+ * not reported.
  *
  * Returns 1, also when the file could not be opened or no folder is set; 0,
  * writing nothing, when image_name is NULL or longer than 259 bytes, lacks a
  * backslash or a dot, has its last dot in front of its last backslash, when the
- * base name is empty, "." or "..", or holds a path separator of the system ("/";
- * on Windows also ":"), and when the result file's name would be longer than 259
- * bytes (names are never cut). The page may be NULL (an empty text). */
+ * base name holds a path separator of the system ("/"; on Windows also ":"), and
+ * when the result file's name would be longer than 259 bytes (names are never
+ * cut). The page may be NULL (an empty text). */
 OCRK_API int OCRK_CALL WriteRecogntionResult(const char *image_name, const block_node *page);
 
 OCRK_END_DECLS

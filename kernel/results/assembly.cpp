@@ -11,8 +11,9 @@
  * (blank, horizontal rule, vertical rule) overwrite their start, the Hong Kong
  * filter closes the gaps it makes, and the confusion groups push the list up to
  * make room for the look-alikes of a Latin letter, digit or punctuation mark
- * behind the first candidate. Every walk over the slots is bounded by the ten
- * slots, whatever cand_count says.
+ * behind the first candidate; both leave a character without candidates as it
+ * is. Every walk over the slots is bounded by the ten slots, whatever
+ * cand_count says.
  *
  * Text becomes characters through the training front end, one character record
  * per code, and is hung behind the line's last character in one piece. Joining
@@ -223,7 +224,7 @@ OCRK_API int OCR_RemoveHongKongCharacter(char_node *c)
 
 OCRK_API void OCR_AppendOCRONresult(char_node *c)
 {
-    if (!c || c->cand_code[0] > 0 || c->cand_code[0] < -(confusion_codes - 1))
+    if (!c || c->cand_count <= 0 || c->cand_code[0] > 0 || c->cand_code[0] < -(confusion_codes - 1))
         return;
     const confusion_group *found = group_numbered(confusion.group_of[-c->cand_code[0]]);
     if (!found)

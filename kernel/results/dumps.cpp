@@ -9,13 +9,15 @@
  * identifiers when the page carries any, and each character's candidates as the
  * bytes of their display codes. Every piece of text goes out through one
  * OCR_fprintf call with its own format, so that the file holds exactly the bytes
- * of those formats.
+ * of those formats. The first write that fails ends the dump, and the dump
+ * answers 0 for it as for a failed close; what was appended before stays.
  *
  * The plain-text result gathers the first candidate of every character, a line
  * feed behind every line that does not run on, into a fixed buffer, and writes it
  * to a file in the result folder named after the page image. The image name
  * comes from the caller, so only its base name is used, and only when it cannot
- * name another folder; the file is opened without following a symbolic link. */
+ * name another folder; the file is opened without following a symbolic link or
+ * writing through a hard link. */
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +54,12 @@ int code_bytes(std::int32_t index, unsigned char out[2])
     return 1;
 }
 
+/* Whether an OCR_fprintf call wrote its whole text. */
+bool wrote(int printed)
+{
+    return printed >= 0;
+}
+
 /* Calls f on every line of line_list of every subblock of every block. */
 template <class F>
 void for_each_line(const block_node *page, F f)
@@ -71,17 +79,16 @@ int dump_coords(OCR_FILE *f, const char *label, const ocr_rect *ori, const ocr_r
 {
     if (!f || !ori || !box)
         return 0;
-    if (lf)
-        OCR_fprintf(f, "\n");
-    if (label) {
-        OCR_fprintf(f, "%8s ori_coord: (%4d, %4d) (%4d, %4d) ", label, ori->left, ori->top, ori->right,
-                    ori->bottom);
-        OCR_fprintf(f, "    coord: (%4d, %4d) (%4d, %4d) ", box->left, box->top, box->right, box->bottom);
-    } else {
-        OCR_fprintf(f, " ori_coord: (%4d, %4d) (%4d, %4d) ", ori->left, ori->top, ori->right, ori->bottom);
-        OCR_fprintf(f, " coord: (%4d, %4d) (%4d, %4d) ", box->left, box->top, box->right, box->bottom);
-    }
-    return 1;
+    if (lf && !wrote(OCR_fprintf(f, "\n")))
+        return 0;
+    if (label)
+        return wrote(OCR_fprintf(f, "%8s ori_coord: (%4d, %4d) (%4d, %4d) ", label, ori->left, ori->top,
+                                 ori->right, ori->bottom)) &&
+               wrote(OCR_fprintf(f, "    coord: (%4d, %4d) (%4d, %4d) ", box->left, box->top, box->right,
+                                 box->bottom));
+    return wrote(OCR_fprintf(f, " ori_coord: (%4d, %4d) (%4d, %4d) ", ori->left, ori->top, ori->right,
+                             ori->bottom)) &&
+           wrote(OCR_fprintf(f, " coord: (%4d, %4d) (%4d, %4d) ", box->left, box->top, box->right, box->bottom));
 }
 
 int dump_candidates(OCR_FILE *f, const char_node *c, bool lf)
@@ -103,10 +110,9 @@ int dump_candidates(OCR_FILE *f, const char_node *c, bool lf)
         }
     }
     cells[2 * OCRK_CAND_SLOTS] = '\0';
-    if (lf)
-        OCR_fprintf(f, "\n");
-    OCR_fprintf(f, "%s", cells);
-    return 1;
+    if (lf && !wrote(OCR_fprintf(f, "\n")))
+        return 0;
+    return wrote(OCR_fprintf(f, "%s", cells));
 }
 
 int has_fid4vex5(const block_node *page)
@@ -121,23 +127,28 @@ int has_fid4vex5(const block_node *page)
 
 namespace {
 
-void dump_line_ids(OCR_FILE *f, const line_node &l)
+bool dump_line_ids(OCR_FILE *f, const line_node &l)
 {
     const bool by_fid = get_attribute(attr_by_fid, l.attr, nullptr) == 1;
     const std::int32_t score =
         by_fid ? static_cast<std::int32_t>(static_cast<std::uint32_t>(l.score) + 100u) : l.score;
-    OCR_fprintf(f, " Fid: %d   Fid4DBS: %d   Fid4VEX5: 0x%08x ", l.fid, l.fid4dbs, l.fid4vex5);
-    OCR_fprintf(f, " { SN:%3d  Score:%3d  %s } ", static_cast<int>(l.fid4vex5 & 0xFF), score,
-                by_fid ? "by Fid" : "by Fid_all");
+    return wrote(OCR_fprintf(f, " Fid: %d   Fid4DBS: %d   Fid4VEX5: 0x%08x ", l.fid, l.fid4dbs, l.fid4vex5)) &&
+           wrote(OCR_fprintf(f, " { SN:%3d  Score:%3d  %s } ", static_cast<int>(l.fid4vex5 & 0xFF), score,
+                             by_fid ? "by Fid" : "by Fid_all"));
 }
 
-void dump_char(OCR_FILE *f, const char_node &c, bool ids)
+bool dump_char(OCR_FILE *f, const char_node &c, bool ids)
 {
-    dump_coords(f, "Char", &c.ori_coord, &c.coord, true);
-    dump_candidates(f, &c, false);
-    OCR_fprintf(f, " EngIDX:%3d   ConfirmIdx:%3d ", c.eng_idx, c.confirm_idx);
-    if (ids)
-        OCR_fprintf(f, "   FidTag: 0x%04x ", static_cast<unsigned>(static_cast<int>(c.fid_tag)));
+    return dump_coords(f, "Char", &c.ori_coord, &c.coord, true) && dump_candidates(f, &c, false) &&
+           wrote(OCR_fprintf(f, " EngIDX:%3d   ConfirmIdx:%3d ", c.eng_idx, c.confirm_idx)) &&
+           (!ids || wrote(OCR_fprintf(f, "   FidTag: 0x%04x ", static_cast<unsigned>(static_cast<int>(c.fid_tag)))));
+}
+
+/* An empty line, then the labelled coordinates of a block, subblock or line. */
+template <class Record>
+bool dump_entry(OCR_FILE *f, const char *label, const Record &r)
+{
+    return wrote(OCR_fprintf(f, "\n")) && dump_coords(f, label, &r.ori_coord, &r.coord, true);
 }
 
 /* ---- the plain-text result ---- */
@@ -216,8 +227,9 @@ folder_result result_folder(result_name &name)
 }
 
 /* The base name of an image name: the text between its last backslash and its
- * last dot. False when there is none, or when it is empty, "." or "..", or holds a
- * separator of this system. */
+ * last dot. False when there is none, or when it holds a separator of this
+ * system. Any other base stays inside the result folder, because ".txt" follows
+ * it: an empty one, "." and ".." give ".txt", "..txt" and "...txt". */
 bool base_name(const char *image, std::size_t length, const char *&base, std::size_t &base_length)
 {
     const char *backslash = nullptr, *dot = nullptr;
@@ -231,8 +243,6 @@ bool base_name(const char *image, std::size_t length, const char *&base, std::si
         return false;
     base = backslash + 1;
     base_length = static_cast<std::size_t>(dot - base);
-    if (base_length == 0 || (base_length <= 2 && std::strncmp(base, "..", base_length) == 0))
-        return false;
     for (std::size_t i = 0; i < base_length; ++i)
         if (host_separator(base[i]))
             return false;
@@ -301,24 +311,22 @@ OCRK_API int DumpBlockListInformationToFile(const block_node *page, const char *
     if (!f)
         return 0;
     const bool ids = has_fid4vex5(page);
-    for (const block_node *b = page; b; b = b->next) {
-        OCR_fprintf(f, "\n");
-        dump_coords(f, "Block", &b->ori_coord, &b->coord, true);
-        for (const subblock_node *s = b->subblock_list; s; s = s->next) {
-            OCR_fprintf(f, "\n");
-            dump_coords(f, "Sblk", &s->ori_coord, &s->coord, true);
-            for (const line_node *l = s->line_list; l; l = l->next) {
-                OCR_fprintf(f, "\n");
-                dump_coords(f, "Line", &l->ori_coord, &l->coord, true);
-                if (ids)
-                    dump_line_ids(f, *l);
-                for (const char_node *c = l->char_list; c; c = c->next)
-                    dump_char(f, *c, ids);
+    /* The dump stops at the first write that fails; what went out before it stays. */
+    bool ok = true;
+    for (const block_node *b = page; ok && b; b = b->next) {
+        ok = dump_entry(f, "Block", *b);
+        for (const subblock_node *s = b->subblock_list; ok && s; s = s->next) {
+            ok = dump_entry(f, "Sblk", *s);
+            for (const line_node *l = s->line_list; ok && l; l = l->next) {
+                ok = dump_entry(f, "Line", *l) && (!ids || dump_line_ids(f, *l));
+                for (const char_node *c = l->char_list; ok && c; c = c->next)
+                    ok = dump_char(f, *c, ids);
             }
         }
     }
-    OCR_fclose(f);
-    return 1;
+    /* The close writes out what is still buffered, and may fail as a write does. */
+    const bool closed = OCR_fclose(f) == 0;
+    return ok && closed ? 1 : 0;
 }
 
 OCRK_API int WriteRecogntionResult(const char *image_name, const block_node *page)

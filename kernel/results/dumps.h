@@ -12,7 +12,8 @@ namespace ocrk::detail {
  * with a label "%8s ori_coord: (%4d, %4d) (%4d, %4d) " (the label, ori's left,
  * top, right, bottom) and "    coord: (%4d, %4d) (%4d, %4d) " (box's), without
  * one " ori_coord: (%4d, %4d) (%4d, %4d) " and " coord: (%4d, %4d) (%4d, %4d) ".
- * Returns 1, or 0 writing nothing when f, ori or box is null. */
+ * Returns 1; 0 writing nothing when f, ori or box is null, and 0 when a write
+ * fails (the pieces behind it are not written). */
 int dump_coords(OCR_FILE *f, const char *label, const ocr_rect *ori, const ocr_rect *box, bool lf);
 
 /* dump_candidates() - write "\n" when lf is set, then, as one "%s" string, ten
@@ -20,7 +21,7 @@ int dump_coords(OCR_FILE *f, const char *label, const ocr_rect *ori, const ocr_r
  * Index_to_code gives for its candidate, lead and trail byte when DBCS says it is
  * double-byte, else a blank and the code's low byte; two blanks for the other
  * slots. A cell whose byte is zero ends the string there.
- * Returns 1, or 0 writing nothing when f or c is null. */
+ * Returns 1; 0 writing nothing when f or c is null, and 0 when a write fails. */
 int dump_candidates(OCR_FILE *f, const char_node *c, bool lf);
 
 /* has_fid4vex5() - 1 when any line of line_list of any subblock of any block of

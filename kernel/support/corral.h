@@ -135,8 +135,11 @@ CORRAL_API OCR_FILE *CORRAL_CALL OCR_fopen(const char *name, const char *mode);
  * same modes ("r", "w", "a", each with "+" and "b" allowed), but the open fails,
  * and nothing is created, truncated or written, when the last component of the
  * name is a symbolic link or the name is not a regular file (a FIFO, a device, a
- * folder). A new file gets the permissions 0666 less the process's umask. A "w"
- * mode empties the file only after these checks.
+ * folder). A mode that writes ("w", "a" or a "+") also fails, leaving the file
+ * as it was, when the file has more than one hard link (another name may be
+ * someone else's file); "r" and "rb" open such a file. A new file gets the
+ * permissions 0666 less the process's umask. A "w" mode empties the file only
+ * after these checks.
  * Returns the handle, or NULL on failure (also for a NULL name or mode and a
  * mode outside the list). */
 CORRAL_API OCR_FILE *CORRAL_CALL OCR_fopen_nofollow(const char *name, const char *mode);

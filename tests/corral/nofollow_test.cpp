@@ -1,7 +1,7 @@
 // OCR_fopen_nofollow: the open for a place others may reach. A symbolic link, a
 // FIFO, a device or a folder planted at the name is refused without touching
-// what it points to; a regular file is emptied only after that check; the modes
-// act as OCR_fopen's. On Windows a named pipe stands for the FIFO and NUL for the
+// what it points to, and so is a hard link by a mode that writes; a regular file
+// is emptied only after those checks; the modes act as OCR_fopen's. On Windows a named pipe stands for the FIFO and NUL for the
 // device.
 #include <gtest/gtest.h>
 
@@ -92,6 +92,39 @@ TEST_F(NoFollow, RefusesALinkLeavingItAndItsTargetAlone) {
     OCR_FILE *f = OCR_fopen(link.c_str(), "r");
     ASSERT_NE(f, nullptr);
     OCR_fclose(f);
+}
+
+TEST_F(NoFollow, AModeThatWritesRefusesAFileWithAnotherName) {
+    const std::string target = path("target.txt"), link = path("link.txt");
+    put(target, "keep me");
+    std::error_code ec;
+    std::filesystem::create_hard_link(target, link, ec);
+    if (ec) {
+#if defined(_WIN32)
+        GTEST_SKIP() << "this Windows system makes no hard link here: " << ec.message();
+#else
+        FAIL() << "no hard link made: " << ec.message();
+#endif
+    }
+    // (mingw's hard_link_count always answers 1; equivalent compares the files)
+    ASSERT_TRUE(std::filesystem::equivalent(target, link));
+    for (const char *mode : all_modes) {
+        SCOPED_TRACE(mode);
+        const bool writes = mode[0] != 'r' || std::string(mode).find('+') != std::string::npos;
+        for (const std::string &name : {link, target}) {
+            OCR_FILE *f = OCR_fopen_nofollow(name.c_str(), mode);
+            EXPECT_EQ(f == nullptr, writes) << name;
+            if (f) OCR_fclose(f);
+        }
+    }
+    EXPECT_EQ(get(target), "keep me");
+    EXPECT_TRUE(std::filesystem::equivalent(target, link));
+    // once the other name is gone the file is written as any other
+    std::filesystem::remove(link);
+    OCR_FILE *f = OCR_fopen_nofollow(target.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    OCR_fclose(f);
+    EXPECT_EQ(get(target), "");
 }
 
 #if defined(_WIN32)

@@ -1,11 +1,13 @@
 // The pieces of the block-list dump: both forms of the coordinates (the dump
 // itself uses only the labelled one), the candidate cells with and without their
-// line feed, what refuses to write, and which line lists the field-word test
-// looks at.
+// line feed, what refuses to write, a write that fails, and which line lists the
+// field-word test looks at.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "codecvt/internal.h"
@@ -83,6 +85,30 @@ TEST_F(DumpPieces, CandidateCells) {
     EXPECT_EQ(dump_candidates(f, c, false), 1);
     EXPECT_EQ(written(), "\n\xA4\xA4 1  " + std::string(14, ' ') + std::string(20, ' ') + "\xA4\xA4 ");
     char_free(c);
+}
+
+TEST_F(DumpPieces, AWriteThatFailsAnswers0) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no device that refuses writes (NUL takes them all)";
+#else
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    OCR_FILE *full = OCR_fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    // an OCR_FILE is a standard stream: unbuffered, each write reaches the device
+    ASSERT_EQ(setvbuf(reinterpret_cast<FILE *>(full), nullptr, _IONBF, 0), 0);
+    const ocr_rect r = {1, 2, 3, 4};
+    char_node *c = char_alloc();
+    c->cand_count = 1;
+    c->cand_code[0] = -65;
+    for (bool lf : {true, false}) {
+        SCOPED_TRACE(lf);
+        EXPECT_EQ(dump_coords(full, "Char", &r, &r, lf), 0);
+        EXPECT_EQ(dump_coords(full, nullptr, &r, &r, lf), 0);
+        EXPECT_EQ(dump_candidates(full, c, lf), 0);
+    }
+    OCR_fclose(full);
+    char_free(c);
+#endif
 }
 
 TEST_F(DumpPieces, TheFieldWordTestReadsOnlyTheFirstLineLists) {

@@ -228,7 +228,7 @@ TEST_F(FixedLists, AppendOCRONresultOverEveryCode) {
     const Slots before = {0, -200, -201, -202, -203, -204, -205, -206, -207, -208};
     char_node *ch = char_alloc();
     for (int v = 0; v <= 126; ++v) {
-        for (int count : {1, 7, 10}) {
+        for (int count : {-3, 0, 1, 7, 10}) {
             SCOPED_TRACE("code " + std::to_string(v) + " count " + std::to_string(count));
             Slots codes = before;
             codes[0] = -v;
@@ -236,7 +236,8 @@ TEST_F(FixedLists, AppendOCRONresultOverEveryCode) {
             OCR_AppendOCRONresult(ch);
             Slots expected = codes;
             int expected_count = count;
-            if (const Group *g = group_of(v)) {
+            // a character without candidates is left alone, whatever slot 0 holds
+            if (const Group *g = count > 0 ? group_of(v) : nullptr) {
                 const int k = int(g->alternatives.size());
                 for (int i = 9; i > k; --i) expected[i] = codes[i - k];
                 for (int i = 0; i < k; ++i) expected[1 + i] = g->alternatives[i];

@@ -1,8 +1,10 @@
 // Diagnostic dumps through the public interface: the block-list dump of a page
 // built from the rendered business card, compared byte for byte with the golden
 // files of tests/data/results/ (OCRK_UPDATE_GOLDEN=1 rewrites them), the dump's
-// appending, the plain-text result with its name rules, folder, cap and refusal
-// to follow a planted link, the error word, the timer and the page trace.
+// appending and its answer when a write or the close fails (a full device, a
+// file-size limit), the plain-text result with its name rules, folder, cap and
+// refusal to follow a planted link or write through a hard link, the error word,
+// the timer and the page trace.
 //
 // The pages are built in BIG5 (the display and the index code set both BIG5), so
 // that a candidate's bytes in the dump are its BIG5 code.
@@ -19,7 +21,10 @@
 #include <windows.h>
 #else
 #include <iconv.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -402,6 +407,68 @@ TEST_F(Dumps, RefusedWithoutPageNameOrFile) {
     free_page(page);
 }
 
+#if !defined(_WIN32)
+// The dump run in a child process whose files may grow to limit bytes: a write
+// past that fails (EFBIG, the signal ignored). Answers the dump's result, or -1
+// when the child did not get that far.
+int dump_within(const block_node *page, const std::string &name, rlim_t limit) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit r = {limit, limit};
+        _exit(setrlimit(RLIMIT_FSIZE, &r) == 0 ? DumpBlockListInformationToFile(page, name.c_str()) : 99);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+    return WEXITSTATUS(status);
+}
+#endif
+
+TEST_F(Dumps, AWriteOrTheCloseThatFailsAnswers0) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows offers no full disk or file-size limit to a test (NUL takes every write)";
+#else
+    // the card fills the stream's buffer many times over; a lone block stays in
+    // it until the close
+    block_node *card = card_page(true), *lone = block_alloc();
+    const std::string card_text = dump(card, "card.txt"), lone_text = dump(lone, "lone.txt");
+    ASSERT_GT(card_text.size(), 2u * BUFSIZ);
+    ASSERT_LT(lone_text.size(), 200u);
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_EQ(DumpBlockListInformationToFile(card, "/dev/full"), 0) << "a write fails";
+        EXPECT_EQ(DumpBlockListInformationToFile(lone, "/dev/full"), 0) << "the close fails";
+    }
+    const std::string before = "already here";
+    const struct {
+        const char *why;
+        const block_node *page;
+        const std::string &text;
+        rlim_t limit;
+        int result;
+    } cases[] = {
+        {"a write fails part way", card, card_text, 1000, 0},
+        {"the close fails", lone, lone_text, before.size() + 40, 0},
+        {"nothing fits", lone, lone_text, before.size(), 0},
+        {"the whole dump fits", card, card_text, before.size() + card_text.size(), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        write_file(path("limited.txt"), before);
+        EXPECT_EQ(dump_within(c.page, path("limited.txt"), c.limit), c.result);
+        // appended as ever: what went out before the failure may stay
+        const std::string got = read_file(path("limited.txt"));
+        EXPECT_LE(got.size(), c.limit);
+        EXPECT_TRUE(got == (before + c.text).substr(0, got.size())) << got;
+        EXPECT_GE(got.size(), before.size());
+        if (c.result == 1) {
+            EXPECT_EQ(got.size(), before.size() + c.text.size());
+        }
+    }
+    free_page(card);
+    block_free(lone);
+#endif
+}
+
 // ---- the plain-text result ------------------------------------------------------------
 
 // Runs WriteRecogntionResult with its result folder ready, and answers what the
@@ -532,9 +599,10 @@ TEST_F(Results, TheBaseNameMayNameNoOtherFolder) {
         {"a POSIX path has no backslash", "/home/u/card01.jpg", 0, nullptr},
         {"no dot", "d:\\scans\\card01", 0, nullptr},
         {"the only dot is in a folder name", "d:\\scans.v2\\card01", 0, nullptr},
-        {"an empty base name", "d:\\scans\\.jpg", 0, nullptr},
-        {"the base name .", "d:\\scans\\..jpg", 0, nullptr},
-        {"the base name ..", "d:\\scans\\...jpg", 0, nullptr},
+        // ".txt" behind them keeps these inside the folder
+        {"an empty base name", "d:\\scans\\.jpg", 1, ".txt"},
+        {"the base name .", "d:\\scans\\..jpg", 1, "..txt"},
+        {"the base name ..", "d:\\scans\\...jpg", 1, "...txt"},
         {"a separator in the base name", "d:\\scans\\sub/card.jpg", 0, nullptr},
         {"a way out of the folder", "d:\\scans\\../../etc/card.jpg", 0, nullptr},
         {"a name of 260 bytes, whose first 259 would do", folder259 + "card.jpgx", 0, nullptr},
@@ -596,6 +664,27 @@ TEST_F(Results, APlantedLinkIsNotFollowed) {
     EXPECT_EQ(WriteRecogntionResult("d:\\scans\\card01.jpg", b), 1) << "a failed open is not reported";
     EXPECT_EQ(read_file(outside), "keep");
     EXPECT_TRUE(std::filesystem::is_symlink(out("card01.txt")));
+    block_free(b);
+}
+
+TEST_F(Results, AHardLinkIsNotWrittenThrough) {
+    block_node *b = block_of({subblock_of({line_of_bytes("X", 0)})});
+    const std::string outside = path("outside.txt");
+    write_file(outside, "keep");
+    std::error_code ec;
+    std::filesystem::create_hard_link(outside, out("card01.txt"), ec);
+    if (ec) {
+        block_free(b);
+#if defined(_WIN32)
+        GTEST_SKIP() << "no hard link from " << dir << " into " << folder << ": " << ec.message();
+#else
+        FAIL() << "no hard link made: " << ec.message();
+#endif
+    }
+    EXPECT_EQ(WriteRecogntionResult("d:\\scans\\card01.jpg", b), 1) << "a failed open is not reported";
+    EXPECT_EQ(read_file(outside), "keep");
+    EXPECT_EQ(read_file(out("card01.txt")), "keep");
+    EXPECT_TRUE(std::filesystem::equivalent(outside, out("card01.txt")));
     block_free(b);
 }
 
