@@ -13,9 +13,10 @@
  *     small for the whole result (then the output holds a prefix), or, with
  *     MB_ERR_INVALID_CHARS, an invalid sequence. Without that flag an invalid
  *     or incomplete sequence becomes U+FFFD and conversion goes on at the next
- *     byte. MB_PRECOMPOSED, MB_COMPOSITE and MB_USEGLYPHCHARS are accepted and
- *     change nothing (no composition is done); for UTF-8 only 0 and
- *     MB_ERR_INVALID_CHARS are accepted.
+ *     byte; nothing past mb_len bytes is read, also where iconv rejects a
+ *     character only after taking its bytes. MB_PRECOMPOSED, MB_COMPOSITE and
+ *     MB_USEGLYPHCHARS are accepted and change nothing (no composition is
+ *     done); for UTF-8 only 0 and MB_ERR_INVALID_CHARS are accepted.
  *
  *   WideCharToMultiByte(code_page, flags, wide, wide_len, mb, mb_cap,
  *                       default_char, used_default)
@@ -23,9 +24,10 @@
  *     mb_cap 0: the number of bytes needed. A unit the code page cannot hold,
  *     and a lone surrogate, become the default character: the first one or two
  *     bytes of default_char, or "?" when default_char is null or empty; then
- *     *used_default is set to 1 (it is set to 0 first). No best-fit mapping is
- *     made. For UTF-8 default_char and used_default must be null, a lone
- *     surrogate becomes U+FFFD, and WC_ERR_INVALID_CHARS makes it a failure.
+ *     *used_default is set to 1 (it is set to 0 first). No best-fit mapping
+ *     is made, and nothing past wide_len units is read. For UTF-8 default_char
+ *     and used_default must be null, a lone surrogate becomes U+FFFD, and
+ *     WC_ERR_INVALID_CHARS makes it a failure.
  *     WC_COMPOSITECHECK, WC_DEFAULTCHAR, WC_DISCARDNS, WC_SEPCHARS and
  *     WC_NO_BEST_FIT_CHARS are accepted and change nothing. Returns the bytes
  *     written, or 0 on failure as above.

@@ -173,7 +173,10 @@ bool is_high_surrogate(uint16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low_surrogate(uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 /* Runs iconv over the input; on an invalid or incomplete sequence calls
- * on_bad(position) which answers how many input bytes to skip (0 = fail). */
+ * on_bad(position) which answers how many input bytes to skip (0 = fail). Some
+ * converters reject a character only after taking its bytes (glibc's CP949 does
+ * so for 0xA2E8), so the position may be past the bad bytes, even at the end of
+ * the input: a skip never goes past what is left. */
 template <class Out, class OnBad>
 bool run(iconv_t cd, const char *in, std::size_t in_bytes, sink<Out> &s, OnBad on_bad)
 {
@@ -195,6 +198,8 @@ bool run(iconv_t cd, const char *in, std::size_t in_bytes, sink<Out> &s, OnBad o
             std::size_t skip = on_bad(static_cast<std::size_t>(src - in), s);
             if (skip == 0 || s.overflow)
                 return false;
+            if (skip > left)
+                skip = left;
             src += skip;
             left -= skip;
             continue;
@@ -268,8 +273,7 @@ int WideCharToMultiByte(unsigned code_page, uint32_t flags, const uint16_t *wide
     const char *bytes = reinterpret_cast<const char *>(wide);
     bool ok = run(cd, bytes, units * 2, s, [&](std::size_t at, sink<char> &out) -> std::size_t {
         std::size_t unit = at / 2;
-        uint16_t u = wide[unit];
-        bool pair = is_high_surrogate(u) && unit + 1 < units && is_low_surrogate(wide[unit + 1]);
+        bool pair = unit + 1 < units && is_high_surrogate(wide[unit]) && is_low_surrogate(wide[unit + 1]);
         if (utf8) {
             if (strict)
                 return 0;

@@ -3,7 +3,9 @@
 // character) and the code pages it must serve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,39 @@ TEST(Platform, EveryDoubleByteUnitRoundTrips) {
         }
         EXPECT_GT(checked, 7000) << cp;
     }
+}
+
+// Every two-byte code of the double-byte code pages to UTF-16 and what it gives
+// back again, and every single UTF-16 unit to each code page, each input in a
+// heap block of its exact size so that AddressSanitizer sees a read past it. A
+// few codes are rejected by iconv only after it has taken their bytes (0xA2E8 of
+// 949), which must not carry the conversion past the input. On Windows the
+// services are the system's, and the sweep runs all the same.
+TEST(Platform, NoConversionReadsPastItsInput) {
+    for (unsigned cp : {932u, 936u, 949u, 950u}) {
+        SCOPED_TRACE(cp);
+        for (unsigned code = 0; code <= 0xFFFF; ++code) {
+            const std::unique_ptr<char[]> mb(new char[2]{static_cast<char>(code >> 8), static_cast<char>(code)});
+            uint16_t w[2];
+            const int units = pf::MultiByteToWideChar(cp, 0, mb.get(), 2, w, 2);
+            ASSERT_TRUE(units == 1 || units == 2) << std::hex << code;
+            const std::unique_ptr<uint16_t[]> wide(new uint16_t[units]);
+            std::copy(w, w + units, wide.get());
+            char back[8];
+            ASSERT_GT(pf::WideCharToMultiByte(cp, 0, wide.get(), units, back, sizeof back, nullptr, nullptr), 0)
+                << std::hex << code;
+
+            const std::unique_ptr<uint16_t[]> unit(new uint16_t[1]{static_cast<uint16_t>(code)});
+            ASSERT_GT(pf::WideCharToMultiByte(cp, 0, unit.get(), 1, back, sizeof back, nullptr, nullptr), 0)
+                << std::hex << code;
+        }
+    }
+#if !defined(_WIN32)
+    const std::unique_ptr<char[]> mb(new char[2]{'\xA2', '\xE8'});
+    uint16_t w[8];
+    ASSERT_EQ(pf::MultiByteToWideChar(949, 0, mb.get(), 2, w, 8), 1);
+    EXPECT_EQ(w[0], 0xFFFD) << "the code iconv rejects after taking it is one replacement";
+#endif
 }
 
 TEST(Platform, ServedCodePages) {
