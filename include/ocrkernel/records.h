@@ -31,7 +31,15 @@
  *   alloc   an _alloc function failed:      "<pool>_node_alloc err\n"
  *                                           (subblock: "subblock_node_open() error\n";
  *                                           the char pool prints none)
+ *   twice   a record released twice in a    "<pool> freed twice\n"
+ *           row (the second is refused):    ("sblk record ...", "rtf record ...")
  * A full pool (ten banks, no free record) prints no open message.
+ *
+ * A record released twice in a row is the record the pool took back last, at
+ * the head of its free list: the second release (of any of the nine types, by
+ * the _free functions or a cascading release) changes nothing, so the record is
+ * handed out once and the rest of the free list stays. A record released again
+ * after others is not recognised.
  *
  * Closing a pool (close_ functions, ResetMemoryManagementSystem) frees all its
  * banks at once and invalidates every record of that type ever handed out.
@@ -91,9 +99,10 @@ OCRK_API rtf_record_node *OCRK_CALL rtf_record_alloc(void);
 
 /* cpnt_free() and its kind - return one record to its pool; nothing it points to
  * is released (free a word's cpnt_list before the word). cpnt_free clears the
- * component's block_next first. Returns 1, also for NULL (which changes nothing).
- * Blocks, subblocks, lines and characters are released with everything they hold:
- * block_free and its kind, below. */
+ * component's block_next first. Returns 1, also for NULL and for a record
+ * released twice in a row (neither changes anything; the second prints the
+ * pool's "freed twice" message). Blocks, subblocks, lines and characters are
+ * released with everything they hold: block_free and its kind, below. */
 OCRK_API int OCRK_CALL cpnt_free(cpnt_node *cpnt);
 OCRK_API int OCRK_CALL word_free(word_node *word);
 OCRK_API int OCRK_CALL record_free(record_node *record);
@@ -128,7 +137,10 @@ OCRK_API void OCRK_CALL report_unfreed_memory_buffer(void);
  *
  * A release takes one record with its subtree: it does not follow the record's
  * own next, so unlink the record from its list first. Copies and releases walk
- * the lists iteratively; a list's length is bounded only by the pools.
+ * the lists iteratively; a list's length is bounded only by the pools. A
+ * released record's list heads are NULL, so releasing it again straight away
+ * releases nothing more, and its pool refuses the record itself with its
+ * "freed twice" message.
  */
 
 /* duplicate_block() - copy a block with its subblocks (and everything under

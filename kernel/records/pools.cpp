@@ -9,7 +9,8 @@
  * not in use on a free list through the record's own next field. Opening a bank
  * pushes its records in index order, so a fresh bank hands out its records from
  * the highest index down; a returned record is pushed on the front and is the
- * next one handed out. Banks are freed only all at once, by closing the pool. */
+ * next one handed out, so a record returned twice in a row is the head already
+ * and is refused. Banks are freed only all at once, by closing the pool. */
 #include <cstddef>
 #include <cstring>
 
@@ -32,31 +33,36 @@ struct pool_desc {
     const char *empty_msg;      /* a take found no record */
     const char *init_msg;       /* an init_ function failed */
     const char *alloc_msg;      /* an _alloc function failed */
+    const char *twice_msg;      /* a put of the record already at the free list's head */
 };
 
 #define OCRK_DESC(T) static_cast<int>(sizeof(T)), offsetof(T, next)
 const pool_desc descs[POOL_KINDS] = {
     {"BLOCK_LISTZ", 10, OCRK_DESC(block_node), "block_node_open() error\n", nullptr,
-     "block free list is empty\n", "block_node_open() error\n", "block_node_alloc err\n"},
+     "block free list is empty\n", "block_node_open() error\n", "block_node_alloc err\n",
+     "block freed twice\n"},
     {"SUBBLOCK_LISTZ", 1000, OCRK_DESC(subblock_node), "subblock_node_open() error\n", nullptr,
-     "subblock free list is empty\n", "subblock_node_open() error\n", "subblock_node_open() error\n"},
+     "subblock free list is empty\n", "subblock_node_open() error\n", "subblock_node_open() error\n",
+     "subblock freed twice\n"},
     {"LINE_LISTZ", 1000, OCRK_DESC(line_node), "line_node_open() error\n", nullptr,
-     "line free list is empty\n", "line_node_open() error\n", "line_node_alloc err\n"},
+     "line free list is empty\n", "line_node_open() error\n", "line_node_alloc err\n",
+     "line freed twice\n"},
     {"CHAR_LISTZ", 4000, OCRK_DESC(char_node), "char_node_open() error\n",
      "char_node_open mem_get_bank() NULL\n", "char free list is empty\n",
-     "char_node_open() error\n", nullptr},
+     "char_node_open() error\n", nullptr, "char freed twice\n"},
     {"CPNT_LISTZ", 10000, OCRK_DESC(cpnt_node), "cpnt_node_open() error\n", nullptr,
-     "cpnt free list is empty\n", nullptr, "cpnt_node_alloc err\n"},
+     "cpnt free list is empty\n", nullptr, "cpnt_node_alloc err\n", "cpnt freed twice\n"},
     {"WORD_LISTZ", 2000, OCRK_DESC(word_node), "word_node_open() error\n", nullptr, nullptr,
-     "word_node_open() error\n", "word_node_alloc err\n"},
+     "word_node_open() error\n", "word_node_alloc err\n", "word freed twice\n"},
     {"RECORD_LISTZ", 400, OCRK_DESC(record_node), "record_node_open() error\n", nullptr,
-     "record free list is empty\n", "record_node_open() error\n", "record_node_alloc err\n"},
+     "record free list is empty\n", "record_node_open() error\n", "record_node_alloc err\n",
+     "record freed twice\n"},
     {"SBLK_RECORD_LISTZ", 400, OCRK_DESC(sblk_record_node), "sblk_record_node_open() error\n",
      "sblk_record_node_open mem_get_bank() NULL\n", "sblk record free list is empty\n",
-     "sblk_record_node_open() error\n", "sblk_record_node_alloc err\n"},
+     "sblk_record_node_open() error\n", "sblk_record_node_alloc err\n", "sblk record freed twice\n"},
     {"RTF_RECORD_LISTZ", 400, OCRK_DESC(rtf_record_node), "rtf_record_node_open() error\n",
      nullptr, "rtf record free list is empty\n", "rtf record_node_open() error\n",
-     "rtf_record_node_alloc err\n"},
+     "rtf_record_node_alloc err\n", "rtf record freed twice\n"},
 };
 #undef OCRK_DESC
 
@@ -156,13 +162,19 @@ void *node_get(pool_kind k)
     return record;
 }
 
+/* A record already at the head of the free list is not pushed again: its link
+ * would point at itself, and the next two takes would hand it out twice. */
 int node_put(pool_kind k, void *record)
 {
     if (!record)
         return -1;
+    pool &p = pool_state[k];
+    if (record == p.free_head) {
+        say(descs[k].twice_msg);
+        return -1;
+    }
     if (k == POOL_CPNT)
         static_cast<cpnt_node *>(record)->block_next = nullptr;
-    pool &p = pool_state[k];
     set_link(descs[k], record, p.free_head);
     p.free_head = record;
     return 1;

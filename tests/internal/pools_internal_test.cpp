@@ -1,6 +1,7 @@
 // The pools' own operations and free counts, which the exported interface does
-// not show: put refuses null, free counts follow takes and returns, and a bank
-// that could only partly be threaded is accounted for.
+// not show: put refuses null and the record at the free list's head, free counts
+// follow takes and returns, and a bank that could only partly be threaded is
+// accounted for.
 #include "pool_fixture.h"
 #include "records/internal.h"
 
@@ -18,6 +19,9 @@ TEST_F(PoolInternals, FreeCountsFollowTakesAndReturns) {
     EXPECT_EQ(pool_bank_count(POOL_LINE), 1);
     EXPECT_EQ(pool_free_count(POOL_LINE), 999);
     EXPECT_EQ(line_node_put(a), 1);
+    EXPECT_EQ(pool_free_count(POOL_LINE), 1000);
+    EXPECT_EQ(line_node_put(a), -1) << "the head of the free list is not pushed again";
+    EXPECT_EQ(console(), "line freed twice\n");
     EXPECT_EQ(pool_free_count(POOL_LINE), 1000);
     EXPECT_EQ(line_node_put(nullptr), -1);
     EXPECT_EQ(pool_free_count(POOL_LINE), 1000);

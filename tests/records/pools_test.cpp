@@ -2,6 +2,8 @@
 // naming and growth, limits, and every console message, with corral's faults.
 #include <cstring>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "pool_fixture.h"
@@ -143,6 +145,38 @@ TEST_P(Pools, AddressFetchFailingPartWay) {
     ASSERT_NE(c, OCRK_BAD_PTR);
     EXPECT_EQ(corral_live_banks(), 2);
     // Closing frees the partial bank too (the fixture checks no bank is left).
+}
+
+// What a pool prints when a record is released twice in a row.
+std::string twice_msg(const PoolCase &p) {
+    const std::pair<std::string, const char *> msgs[] = {
+        {"block", "block freed twice\n"},       {"subblock", "subblock freed twice\n"},
+        {"line", "line freed twice\n"},         {"char", "char freed twice\n"},
+        {"cpnt", "cpnt freed twice\n"},         {"word", "word freed twice\n"},
+        {"record", "record freed twice\n"},     {"sblk_record", "sblk record freed twice\n"},
+        {"rtf_record", "rtf record freed twice\n"},
+    };
+    for (const auto &m : msgs)
+        if (m.first == p.pool) return m.second;
+    ADD_FAILURE() << "no message for " << p.pool;
+    return "";
+}
+
+TEST_P(Pools, SecondReleaseInARowIsRefused) {
+    const PoolCase &p = GetParam();
+    void *a = p.alloc();
+    ASSERT_NE(a, OCRK_BAD_PTR);
+    EXPECT_EQ(p.free(a), 1);
+    EXPECT_EQ(console(), "");
+    EXPECT_EQ(p.free(a), 1);
+    EXPECT_EQ(console(), twice_msg(p));
+    // The record comes out once, then the rest of the free list as it was.
+    EXPECT_EQ(p.alloc(), a);
+    void *next = p.alloc();
+    int h = find_bank(bank_name(p, 0));
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(next, mem_get_bank(h, p.per_bank - 2, nullptr, 1));
+    EXPECT_EQ(console(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllNine, Pools, ::testing::ValuesIn(pool_cases), pool_name);
