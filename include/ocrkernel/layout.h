@@ -445,11 +445,15 @@ OCRK_API void OCRK_CALL find_rectangle_boundary(ocr_rect *dst, const ocr_rect *s
  * Both new records are taken before anything is moved or released, so a failure
  * leaves the page exactly as it was: *list unchanged, every record untouched,
  * every record taken for the merge given back.
+ * A page where two subblocks that take part hold the same line (a line moved to
+ * another subblock but still on its old list, or one subblock's line_list
+ * starting inside another's) is refused before anything is taken or moved, and
+ * nothing is printed: chaining the two lists would close a loop.
  * Returns 1 on success, also when list or *list is NULL (nothing to do); -1 when
  * the new subblock cannot be had (then "subblock_alloc() error\n" is printed after
  * the subblock pool's own messages) or the new block cannot be had (then only the
  * block pool's messages are printed, "block free list is empty\n" and
- * "block_node_alloc err\n" for a full pool). */
+ * "block_node_alloc err\n" for a full pool), and for a page refused as above. */
 OCRK_API int OCRK_CALL merge_subblocks(block_node **list);
 
 /* ---- Tab lines and spaces -----------------------------------------------------------

@@ -133,8 +133,10 @@ OCRK_API int OCRK_CALL OCR_AppendStringToLineStructure(const char *text, int16_t
  * UpdateLineInformation) and dst->score becomes the larger of the two scores. The
  * src record stays where it is with its other fields; the caller unlinks and
  * frees it.
- * Returns 1; 0, changing nothing, when either line is NULL or both are the same
- * line. */
+ * Returns 1; 0, changing nothing, when either line is NULL, both are the same
+ * line, or their lists share characters (one line a copy of the other's record,
+ * or one's char_list starting inside the other's), which joined would form a
+ * loop. */
 OCRK_API int OCRK_CALL OCR_AppendLine(line_node *dst, line_node *src);
 
 /* ---- Class II filter ---------------------------------------------------------

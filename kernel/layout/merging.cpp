@@ -3,12 +3,14 @@
  *
  * Exported: merge_subblocks, find_rectangle_boundary.
  *
- * The merge works in two passes over the page. The first only reads: it ORs
- * attribute 0 over every subblock, and over the subblocks that take part (all
- * of a block's when its attribute 7 is 1, else only those marked 'h' or 'v') it
- * unions the boxes, combines the attribute area and counts the characters of
- * their lines as horizontal or vertical. Then both new records are taken, the
- * subblock first. Only when both are had does the second pass move anything: it
+ * The merge works in two passes over the page. The first changes nothing: it
+ * refuses a page where two subblocks that take part (all of a block's when its
+ * attribute 7 is 1, else only those marked 'h' or 'v') hold the same line, since
+ * chaining them would close a loop; it ORs attribute 0 over every subblock, and
+ * over the subblocks that take part it unions the boxes, combines the attribute
+ * area and counts the characters of their lines as horizontal or vertical. Then
+ * both new records are taken, the subblock first. Only when both are had does
+ * the second pass move anything: it
  * chains the lines of the subblocks that take part, in page order, and empties
  * those subblocks' line lists; the first block's first five component lists
  * move to the new block, and every old block is released with all that is left
@@ -106,6 +108,34 @@ void mark_merged(uint8_t *attr, const merge_summary &m)
     set_attribute(attr_bits, attr, m.bits);
 }
 
+/* Whether two subblocks that take part hold the same line: their lists then end
+ * in the same line, and chaining them would close a loop. Each list's last line
+ * is marked in passing by pointing its next at a sentinel, so a list that ends
+ * in a marked line is found in one walk; every mark is taken off again before
+ * the answer. */
+bool lines_shared(block_node *page)
+{
+    static line_node mark;
+    bool shared = false;
+    for_each_taking_part(page, [&shared](subblock_node *s, bool) {
+        line_node *l = s->line_list;
+        if (!l)
+            return;
+        while (l->next && l->next != &mark)
+            l = l->next;
+        if (l->next == &mark)
+            shared = true;
+        else
+            l->next = &mark;
+    });
+    for_each_taking_part(page, [](subblock_node *s, bool) {
+        for (line_node *l = s->line_list; l; l = l->next)
+            if (l->next == &mark)
+                l->next = nullptr;
+    });
+    return shared;
+}
+
 /* Moves the lines of every subblock that takes part onto one chain, in order. */
 line_node *chain_lines(block_node *page)
 {
@@ -146,6 +176,8 @@ OCRK_API int merge_subblocks(block_node **list)
     if (!list || !*list)
         return 1;
     block_node *page = *list;
+    if (lines_shared(page))
+        return -1;
     const merge_summary m = summarise(page);
 
     subblock_node *sub = taken(subblock_alloc());

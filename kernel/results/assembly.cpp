@@ -18,7 +18,8 @@
  * Text becomes characters through the training front end, one character record
  * per code, and is hung behind the line's last character in one piece. Joining
  * two lines splices the second line's list behind the first, with a blank between
- * them when either side of the join is a Latin character, and re-measures both. */
+ * them when either side of the join is a Latin character, and re-measures both;
+ * two lists that share characters (they end in the same one) are not joined. */
 #include <cstdint>
 #include <cstring>
 
@@ -270,6 +271,10 @@ OCRK_API int OCR_AppendLine(line_node *dst, line_node *src)
         return 0;
     char_node **tail = tail_of(*dst);
     const char_node *before = last_of(dst->char_list);
+    /* Lists that share a character end in the same one; splicing them would
+     * close a loop. */
+    if (before && before == last_of(src->char_list))
+        return 0;
     if (is_latin(before) || is_latin(src->char_list)) {
         char_node *blank = char_alloc();
         if (blank != OCRK_BAD_PTR) {

@@ -245,6 +245,68 @@ TEST_F(Merging, NewRecordsHoldOnlyWhatTheMergeGives) {
     block_free(page);
 }
 
+// The line numbers of every subblock's list, block by block, each walk cut a
+// little past the longest list of the page so that a loop cannot hang the test.
+std::vector<std::vector<int32_t>> lists_of(const block_node *page) {
+    std::vector<std::vector<int32_t>> v;
+    for (const block_node *b = page; b; b = b->next)
+        for (const subblock_node *s = b->subblock_list; s && v.size() < 8; s = s->next) {
+            v.emplace_back();
+            for (const line_node *l = s->line_list; l && v.back().size() < 8; l = l->next) {
+                int32_t no;
+                std::memcpy(&no, &l->aux1, sizeof no);
+                v.back().push_back(no);
+            }
+        }
+    return v;
+}
+
+// A line on two subblocks' lists at once: the merge would chain the lists into a
+// loop. It answers -1 and leaves the page as it was; once the caller unlinks the
+// line, the same page merges.
+TEST_F(Merging, LinesOnTwoSubblocksAreRefused) {
+    // Block 0: subblock A (lines 0 1 2), subblock B (line 3); block 1: subblock C
+    // (line 4). Every subblock takes part.
+    const std::vector<BlockSpec> spec = {{true, {{H, {{H, 1}, {H, 1}, {H, 1}}, {0, 0, 9, 9}, 1},
+                                                 {V, {{V, 1}}, {0, 0, 9, 9}, 1}}},
+                                         {true, {{H, {{H, 1}}, {0, 0, 9, 9}, 1}}}};
+    struct Case {
+        const char *why;
+        // a link of the page to rewrite, and what it is to hold
+        line_node **(*link)(block_node *);
+        line_node *(*value)(block_node *);
+    };
+    static const auto A = [](block_node *p) { return p->subblock_list; };
+    static const auto B = [](block_node *p) { return p->subblock_list->next; };
+    static const auto C = [](block_node *p) { return p->next->subblock_list; };
+    const Case cases[] = {
+        {"line 2 also moved behind line 3", [](block_node *p) { return &B(p)->line_list->next; },
+         [](block_node *p) { return A(p)->line_list->next->next; }},
+        {"B's list starting inside A's", [](block_node *p) { return &B(p)->line_list; },
+         [](block_node *p) { return A(p)->line_list->next; }},
+        {"a subblock of the next block taking A's lines", [](block_node *p) { return &C(p)->line_list->next; },
+         [](block_node *p) { return A(p)->line_list; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        block_node *page = build(spec);
+        line_node **link = c.link(page);
+        line_node *const was = *link;
+        *link = c.value(page);
+        const auto before = lists_of(page);
+        block_node *const head = page;
+        EXPECT_EQ(merge_subblocks(&page), -1);
+        EXPECT_EQ(page, head);
+        EXPECT_EQ(console(), "");
+        EXPECT_EQ(lists_of(page), before) << "the page was changed";
+        EXPECT_EQ(A(page)->line_list->next->next->next, nullptr) << "A's last line ends its list";
+        *link = was;
+        EXPECT_EQ(merge_subblocks(&page), 1);
+        EXPECT_EQ(lists_of(page), (std::vector<std::vector<int32_t>>{{0, 1, 2, 3, 4}}));
+        block_free(page);
+    }
+}
+
 TEST_F(Merging, NothingToDoAnswersOne) {
     EXPECT_EQ(merge_subblocks(nullptr), 1);
     block_node *page = nullptr;

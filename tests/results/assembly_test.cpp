@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -446,6 +447,52 @@ TEST_F(Lines, AppendLineRemeasuresAndKeepsTheLargerScore) {
     for (const char_node *c = dst->char_list; c; c = c->next) EXPECT_GT(c->width, 0);
     free_line(dst);
     free_line(src);
+}
+
+// The characters of a list, walked at most a little past its length, so that
+// a list closed into a loop shows as too long instead of hanging the test.
+std::vector<const char_node *> walk_of(const line_node *l, size_t expected) {
+    std::vector<const char_node *> v;
+    for (const char_node *c = l->char_list; c && v.size() <= expected; c = c->next) v.push_back(c);
+    return v;
+}
+
+TEST_F(Lines, AppendLineRefusesListsThatShareCharacters) {
+    // Latin characters, so that a join would also take a blank.
+    const struct {
+        const char *why;
+        bool share_from_dst;  // src takes its list from dst, else dst from src
+        int skip;             // characters of the owner's list before the shared start
+    } cases[] = {
+        {"src a copy of dst's record", true, 0},
+        {"src's list starting inside dst's", true, 1},
+        {"dst's list starting inside src's", false, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        line_node *owner = line_of({-65, -66, -67});
+        line_node *other = line_alloc();
+        const char_node *start = owner->char_list;
+        for (int i = 0; i < c.skip; ++i) start = start->next;
+        std::memcpy(other, owner, sizeof *other);
+        other->next = nullptr;
+        other->char_list = const_cast<char_node *>(start);
+        other->score = 50;
+        line_node *dst = c.share_from_dst ? owner : other;
+        line_node *src = c.share_from_dst ? other : owner;
+        dst->char_count = 7;
+        const int dst_score = dst->score;
+        const auto dst_before = walk_of(dst, 3), src_before = walk_of(src, 3);
+        EXPECT_EQ(OCR_AppendLine(dst, src), 0);
+        EXPECT_EQ(walk_of(dst, dst_before.size()), dst_before) << "no blank, no loop";
+        EXPECT_EQ(walk_of(src, src_before.size()), src_before);
+        EXPECT_EQ(dst->char_count, 7) << "not re-measured";
+        EXPECT_EQ(dst->score, dst_score);
+        other->char_list = nullptr;
+        free_line(other);
+        free_line(owner);
+        EXPECT_EQ(console(), "");
+    }
 }
 
 TEST_F(Lines, AppendLineWithoutACharacterForTheBlankJoinsAnyway) {
