@@ -266,7 +266,8 @@ OCRK_API uint16_t OCRK_CALL IndexToCode(int32_t index);
  * (no size query: a capacity of 0 converts nothing). flags do not matter.
  * Returns, through a table, the number of characters converted, or -1 when mb or
  * wide is NULL; otherwise what the platform's MultiByteToWideChar answers for the
- * same arguments (the units written, or 0 on failure). */
+ * same arguments (the units written, or 0 on failure). Nothing past mb_len bytes
+ * is read on either path. */
 OCRK_API int32_t OCRK_CALL OCR_MultiByteToWideChar(uint32_t code_page, uint32_t flags, const char *mb,
                                          int32_t mb_len, uint16_t *wide, int32_t wide_cap);
 
@@ -282,7 +283,7 @@ OCRK_API int32_t OCRK_CALL OCR_MultiByteToWideChar(uint32_t code_page, uint32_t 
  * or -1 when wide or mb is NULL; otherwise what the platform's WideCharToMultiByte
  * answers for the same arguments (the bytes written, or 0 on failure; a unit the
  * code page cannot hold becomes default_char, or "?" when it is NULL, and sets
- * *used_default). */
+ * *used_default). Nothing past wide_len units is read on either path. */
 OCRK_API int32_t OCRK_CALL OCR_WideCharToMultiByte(uint32_t code_page, uint32_t flags, const uint16_t *wide,
                                          int32_t wide_len, char *mb, int32_t mb_cap,
                                          const char *default_char, int32_t *used_default);

@@ -16,7 +16,9 @@ enum pool_kind {
 
 /* Each pool's four operations: open one more bank (its handle, or -1), free
  * every bank (1), pop a cleared record (NULL when none), push a record back
- * (1, or -1 for NULL). They print only the open, fetch and empty messages. */
+ * (1, or -1 for NULL and for the record already at the head of the free list,
+ * released twice in a row). They print only the open, fetch, empty and
+ * freed-twice messages. */
 #define OCRK_POOL_OPS(T, name)           \
     int name##_node_open();              \
     int name##_node_close();             \
