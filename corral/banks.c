@@ -1,7 +1,7 @@
 /* banks.c - memory banks and special banks.
  *
  *   mem_create_bank, mem_get_bank, mem_free_bank, mem_get_special_bank,
- *   mem_bank_info
+ *   mem_bank_info, mem_bank_record_size
  *
  * No bank has handle 0, so that every handle a caller can hold is positive
  * (image callers take a handle of 0 or less as no image). Special bank n has
@@ -108,6 +108,12 @@ int mem_create_bank(const char *name, int size, int count)
     return h;
 }
 
+/* Whether a special bank's info lets mem_get_bank answer its records. */
+static int segments_set(const bank_info *i)
+{
+    return i->segment_table && i->records_per_segment > 0 && i->record_size > 0;
+}
+
 void *mem_get_bank(int handle, int index, void *hint, int flag)
 {
     (void)hint;
@@ -119,7 +125,7 @@ void *mem_get_bank(int handle, int index, void *hint, int flag)
         return NULL;
     if (is_special(handle)) {
         const bank_info *i = &b->info;
-        if (!i->segment_table || i->records_per_segment <= 0 || i->record_size <= 0)
+        if (!segments_set(i))
             return NULL;
         int seg = index / i->records_per_segment;
         if (seg >= i->segment_count)
@@ -128,6 +134,16 @@ void *mem_get_bank(int handle, int index, void *hint, int flag)
              + (size_t)(index % i->records_per_segment) * (size_t)i->record_size;
     }
     return b->data + (size_t)index * (size_t)b->info.record_size;
+}
+
+int mem_bank_record_size(int handle)
+{
+    struct corral_bank *b = slot(handle);
+    if (!b)
+        return -1;
+    if (is_special(handle))
+        return segments_set(&b->info) ? b->info.record_size : 0;
+    return b->info.record_size;
 }
 
 int mem_free_bank(int handle)

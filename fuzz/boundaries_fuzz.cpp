@@ -10,7 +10,8 @@
 // pool holding only n - 1 records) with its n, the number of components (1..12)
 // and for each a byte (bit 0: it belongs to the second character; bit 1: 32-bit
 // coordinates) and its input-image box; its working box is that box moved by a
-// signed byte.
+// signed byte; last, the bytes a row the image claims beyond its bank's (0..2;
+// past the end of the input 0).
 //
 // Every component carries its number in pixel_count, so that a piece split off
 // is known by its origin. The result is held against the documented dealing: the
@@ -19,7 +20,8 @@
 // none), every component that was not split byte for byte as it was, no
 // component lost or doubled, a straddling component left whole with the first
 // character only when a fault was injected, and both characters' boxes the unions
-// of their components.
+// of their components. An image that claims longer rows than its bank holds
+// changes nothing, and takes no record, heap block or row.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -151,8 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             original_bytes.push_back(*q);
         }
         const char_node char_before[2] = {*chars[0], *chars[1]};
+        const int wider = in.u8() % 3;
+        bank_image claimed = *img.image();
+        claimed.bytes_per_row += wider;
+        const int cpnts_free = ocrk::detail::pool_free_count(ocrk::detail::POOL_CPNT);
 
         std::vector<void *> held;
+        corral_fault_disarm_all(); // the takes are counted from here
         if (fault == 5) {
             for (int n = ocrk::detail::pool_free_count(ocrk::detail::POOL_CPNT); n > nth - 1; --n)
                 held.push_back(ocrk::detail::cpnt_node_get());
@@ -160,15 +167,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         } else if (fault) {
             corral_fault_arm(fault <= 2 ? CORRAL_FAULT_HEAP : CORRAL_FAULT_BANK_GET, nth, fault % 2 == 0);
         }
-        FUZZ_CHECK(UpdateBoundaryBetweenCharacters(img.image(), chars[0], chars[1], cut, direction) == 1);
+        FUZZ_CHECK(UpdateBoundaryBetweenCharacters(&claimed, chars[0], chars[1], cut, direction) == 1);
+        if (wider)
+            FUZZ_CHECK(corral_fault_calls(CORRAL_FAULT_HEAP) == 0 && corral_fault_calls(CORRAL_FAULT_BANK_GET) == 0);
         corral_fault_disarm_all();
         for (void *r : held) ocrk::detail::cpnt_node_put(static_cast<cpnt_node *>(r));
         corral_console_take();
 
         const std::vector<cpnt_node *> got[2] = {list_of(chars[0]), list_of(chars[1])};
         const bool axis_h = direction == OCRK_DIR_HORIZONTAL;
-        if (joined[0].empty() || (direction != OCRK_DIR_HORIZONTAL && direction != OCRK_DIR_VERTICAL)) {
+        if (wider || joined[0].empty() || (direction != OCRK_DIR_HORIZONTAL && direction != OCRK_DIR_VERTICAL)) {
             // nothing changes
+            FUZZ_CHECK(ocrk::detail::pool_free_count(ocrk::detail::POOL_CPNT) == cpnts_free);
             for (int side = 0; side < 2; ++side) {
                 FUZZ_CHECK(same_char(*chars[side], char_before[side]));
                 FUZZ_CHECK(got[side] == joined[side]);

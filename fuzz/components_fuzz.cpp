@@ -9,14 +9,17 @@
 // count (signed byte), a fault byte (0 none; 1, 2 a heap block once or from then
 // on; 3, 4 an image row once or from then on; 5 the component pool holding n - 1
 // records) and its n (1..8, so that a failing row is one of those the page is
-// unpacked from). For the searches: width and height (3..24), the matrix
+// unpacked from), and the bytes a row the image claims beyond its bank's (0..2;
+// past the end of the input 0). For the searches: width and height (3..24), the matrix
 // bytes (the frame is cleared), the seed's x and y, the capacity (0..64), the
 // mask and the start index (signed byte).
 //
 // The extraction is held against a plain eight-connected flood fill of the
 // unpacked page with its frame cleared, scanning the region cut to the page: the
 // same components, in the same order, with the same boxes and pixel counts. A
-// failure must give 0 and no list, with everything released. The searches are
+// failure must give 0 and no list, with everything released; an image that
+// claims longer rows than its bank holds must be refused so before a heap block
+// is asked for or a row fetched. The searches are
 // held against a plain first-in-first-out search that stores a point only while
 // the buffer has room: the same points and the same matrix afterwards.
 #include <algorithm>
@@ -90,13 +93,17 @@ void check_extraction(fuzz::Input &in) {
     const int min_pixels = static_cast<int8_t>(in.u8());
     const int fault = in.u8() % 6;
     const long nth = 1 + in.u8() % 8;
+    const int wider = in.u8() % 3;
 
     const fuzz::Live before = fuzz::Live::now();
     {
         const fuzz::BankImage img(bpr, rows, bits);
+        bank_image claimed = *img.image();
+        claimed.bytes_per_row += wider;
         const std::vector<Found> expected = reference_components(img, whole, region, min_pixels);
         std::vector<void *> held;
         int fault_kind = -1;
+        corral_fault_disarm_all(); // the takes are counted from here
         if (fault == 5) {
             for (int n = ocrk::detail::pool_free_count(ocrk::detail::POOL_CPNT); n > nth - 1; --n)
                 held.push_back(ocrk::detail::cpnt_node_get());
@@ -106,14 +113,17 @@ void check_extraction(fuzz::Input &in) {
             corral_fault_arm(fault_kind, nth, fault % 2 == 0);
         }
         cpnt_node *list = reinterpret_cast<cpnt_node *>(&held); // must be written
-        const int got = GetComponentsByConnectedNeighborExt(img.image(), whole ? nullptr : &region, min_pixels, &list);
+        const int got = GetComponentsByConnectedNeighborExt(&claimed, whole ? nullptr : &region, min_pixels, &list);
+        const bool took = corral_fault_calls(CORRAL_FAULT_HEAP) > 0 || corral_fault_calls(CORRAL_FAULT_BANK_GET) > 0;
         // The page is unpacked from its rows first; the scan may fetch them again,
         // but only to go faster: a row that fails it there costs nothing.
-        const bool failed = fault == 5   ? static_cast<long>(expected.size()) >= nth
+        const bool failed = wider        ? true
+                            : fault == 5 ? static_cast<long>(expected.size()) >= nth
                             : fault == 0 ? false
                             : fault <= 2 ? corral_fault_calls(fault_kind) >= nth
                                          : nth <= rows;
         corral_fault_disarm_all();
+        if (wider) FUZZ_CHECK(!took);
         for (void *r : held) ocrk::detail::cpnt_node_put(static_cast<cpnt_node *>(r));
         corral_console_take();
         if (failed) {

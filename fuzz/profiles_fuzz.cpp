@@ -8,10 +8,12 @@
 // rather than NULL), bytes per row (1..8), rows (1..48), the image's bits, the
 // region as four signed bytes (left, top, right, bottom), the parameter (16
 // bits), a fault byte (0 none; 1, 2 a heap block once or from then on; 3, 4 an
-// image row once or from then on) and its n.
+// image row once or from then on) and its n, and the bytes a row the image
+// claims beyond its bank's (0..2; past the end of the input 0).
 //
 // Without a fault: a region the functions refuse gives 0 and the record as it
-// was; any other gives 1 and cuts inside the region's measured span, with the
+// was, and so does an image that claims longer rows than its bank holds, before
+// a heap block is asked for or a row fetched; any other gives 1 and cuts inside the region's measured span, with the
 // kinds of methods 2 and 3. Method 1 is held against a plain run of the profile
 // (counts, robust level, runs, the first lowest point of each gap), and
 // binimg_profile's method 1 against img_profile on the page: both must give the
@@ -120,12 +122,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int parameter = in.i16();
     const int fault = in.u8() % 5;
     const long nth = 1 + in.u8() % 8;
+    const int wider = in.u8() % 3;
 
     const fuzz::Live before = fuzz::Live::now();
     {
         const fuzz::BankImage img(bpr, rows, bits);
+        bank_image claimed = *img.image();
+        claimed.bytes_per_row += wider;
         profile_cuts cuts = fresh_cuts(heap_arrays);
         const profile_cuts untouched = cuts;
+        corral_fault_disarm_all(); // the takes are counted from here
         if (fault) corral_fault_arm(fault <= 2 ? CORRAL_FAULT_HEAP : CORRAL_FAULT_BANK_GET, nth, fault % 2 == 0);
         bool usable;
         int got;
@@ -136,9 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                               invert);
             usable = r.left >= 0 && r.top >= 0 && r.right >= r.left && r.bottom >= r.top && r.right / 8 < bpr;
         } else {
-            got = binimg_profile(img.image(), &r, direction, method, &cuts, parameter);
-            usable = r.right - r.left > 8 && r.left >= 0 && r.right / 8 < bpr && r.top >= 0 && r.top <= r.bottom &&
-                     r.bottom < rows;
+            got = binimg_profile(&claimed, &r, direction, method, &cuts, parameter);
+            usable = !wider && r.right - r.left > 8 && r.left >= 0 && r.right / 8 < bpr && r.top >= 0 &&
+                     r.top <= r.bottom && r.bottom < rows;
+            if (wider)
+                FUZZ_CHECK(corral_fault_calls(CORRAL_FAULT_HEAP) == 0 && corral_fault_calls(CORRAL_FAULT_BANK_GET) == 0);
         }
         const bool faulted = fault && corral_fault_calls(fault <= 2 ? CORRAL_FAULT_HEAP : CORRAL_FAULT_BANK_GET) >= nth;
         corral_fault_disarm_all();

@@ -4,18 +4,20 @@
 // TransferImageBufferToBank on arbitrary buffers, sizes and bank numbers.
 //
 // Input: one byte choosing the function. For the extraction: bytes per row
-// (1..8), rows (1..48), the image's bits, the region as four signed bytes (its
-// right kept inside the rows), a scale byte (below 200: (b + 1) / 32, else the
-// next four bytes as a float), a fault byte (0 none; 1, 2 a heap block once or
-// from then on; 3, 4 an image row once or from then on) and its n. For the
-// smoothing: source width and height (0..24), destination width and height
-// (0..120), the source bytes. For the transfer: bytes per row (16 bits), rows
+// (1..8), rows (1..48), the image's bits, the region as four signed bytes, a
+// scale byte (below 200: (b + 1) / 32, else the next four bytes as a float), a
+// fault byte (0 none; 1, 2 a heap block once or from then on; 3, 4 an image row
+// once or from then on) and its n, and a byte whose bit 0 lets the region's
+// right reach past the end of the rows (else, and past the end of the input,
+// it is kept inside them). For the smoothing: source width and height (0..24),
+// destination width and height (0..120), the source bytes. For the transfer: bytes per row (16 bits), rows
 // (0..64), the bank number (signed byte), whether the heap fails, the buffer.
 //
 // The extraction must give exactly the packed result of SmoothEdge over the
-// byte-aligned cut of the page (rows outside the bank and columns left of the
-// page blank), with the documented sizes, stride and left edge, the bytes of a
-// row past its pixels 0; a refused call or a failed allocation writes no output.
+// byte-aligned cut of the page (rows outside the bank and columns left or right
+// of the page blank), with the documented sizes, stride and left edge, the bytes
+// of a row past its pixels 0; a refused call or a failed allocation writes no
+// output.
 // The smoothing must stay inside both images (the sanitizer sees every byte past
 // them), write only 0 and 1, draw nothing for sources under 5 x 5, read any
 // nonzero source byte as ink, and give the same result when called again. The
@@ -67,7 +69,7 @@ void check_extraction(fuzz::Input &in) {
     ocr_rect r;
     r.left = static_cast<int8_t>(in.u8());
     r.top = static_cast<int8_t>(in.u8());
-    r.right = std::min<int>(static_cast<int8_t>(in.u8()), 8 * bpr - 1);
+    const int right = static_cast<int8_t>(in.u8());
     r.bottom = static_cast<int8_t>(in.u8());
     const uint8_t scale_byte = in.u8();
     float scale = (scale_byte + 1) / 32.0f;
@@ -77,6 +79,8 @@ void check_extraction(fuzz::Input &in) {
     }
     const int fault = in.u8() % 5;
     const long nth = 1 + in.u8() % 8;
+    const bool past_the_rows = in.u8() & 1;
+    r.right = past_the_rows ? right : std::min(right, 8 * bpr - 1);
 
     // Refused, by the documented sizes: W and H are single-precision products
     // truncated, and no buffer may pass 2^31 - 1 bytes.

@@ -56,10 +56,11 @@ typedef uint8_t **pixel_matrix;
  * kept). Returns 0 and writes nothing when image or out is NULL or the handle is
  * not greater than 0. Returns 0 and writes NULL to *out, with everything the call
  * took released (components already made go back to the pool), when the rows or
- * the bytes per row are not positive or too large, a row cannot be fetched, the
- * matrix or the point buffer cannot be had, or the component pool cannot give a
- * record (cpnt_alloc has then printed "cpnt free list is empty\n" and
- * "cpnt_node_alloc err\n").
+ * the bytes per row are not positive or too large, the bytes per row are more
+ * than a row of the bank holds (mem_bank_record_size; then before anything is
+ * taken or read), a row cannot be fetched, the matrix or the point buffer cannot
+ * be had, or the component pool cannot give a record (cpnt_alloc has then
+ * printed "cpnt free list is empty\n" and "cpnt_node_alloc err\n").
  * Memory: the matrix (rows x 8 * bytes_per_row bytes) and a point buffer sized
  * for a component as large as the page (8 bytes a pixel), of which only the part
  * a component's search reaches is ever written. */
@@ -194,9 +195,10 @@ typedef struct profile_cuts {
  * Returns 1 when the region was measured (count may be 0). Returns 0, with the
  * record untouched, for a NULL argument, a region 9 pixels wide or narrower
  * (right - left <= 8), a negative left or top, top > bottom, right / 8 at or
- * beyond bytes_per_row, a row the bank cannot give, positions along the measured
- * axis beyond 32767 (right for 'v', bottom otherwise), or when the copy cannot
- * be allocated. Returns 0 with count 0 when a work array or the cut arrays cannot
+ * beyond bytes_per_row, bytes_per_row more than a row of the bank holds
+ * (mem_bank_record_size; whatever the region, before any row is read), a row
+ * the bank cannot give, positions along the measured axis beyond 32767 (right
+ * for 'v', bottom otherwise), or when the copy cannot be allocated. Returns 0 with count 0 when a work array or the cut arrays cannot
  * be had (pos and kind stay the caller's blocks). */
 OCRK_API int OCRK_CALL binimg_profile(const bank_image *image, const ocr_rect *region, int direction,
                             int method, profile_cuts *cuts, int parameter);
@@ -255,9 +257,10 @@ OCRK_API int OCRK_CALL img_profile(const uint8_t *buffer, int bytes_per_row, con
  *
  * The products w * scale, h * scale and (left % 8) * scale are single-precision
  * and truncated toward zero. A region row that the bank does not give (outside
- * its rows, or a failed fetch) and bytes left of page column 0 are blank; with a
- * negative handle nothing is read and the result is blank. The row length of the
- * bank is not known here: the caller keeps the region's columns inside the rows.
+ * its rows, or a failed fetch), bytes left of page column 0 and bytes past the
+ * end of the bank's rows (its record size, mem_bank_record_size) are blank: no
+ * byte outside a row is read. With a negative handle, or one that names no bank,
+ * nothing is read and the result is blank.
  * Below a scale of 1 a block holds pixels only where int(x * s + s - 1) reaches
  * int(x * s), so the result is a sparse subsample; all drawing stays inside the
  * result.

@@ -209,7 +209,9 @@ OCRK_API int32_t OCRK_CALL get_kanji_height_of_subblock(const subblock_node *sub
  * characters out again by a new cut.
  *
  * \param[in]     img        the page image; usable when its handle, bytes_per_row
- *                           and rows are all > 0
+ *                           and rows are all > 0 and bytes_per_row is no more
+ *                           than a row of its bank holds (mem_bank_record_size):
+ *                           no pixel is read past the bank's rows
  * \param[in,out] first      the left (direction 'h') or upper ('v') character
  * \param[in,out] second     the right or lower character
  * \param[in]     cut        the new cut: a column ('h') or row ('v') of the input

@@ -11,13 +11,25 @@
 
 namespace ocrk::detail {
 
+/* The bytes a row of bank handle holds: the bank's record size as libcorral
+ * answers it; 0 when the handle names no bank or the bank gives no rows. Every
+ * read of a fetched row stays within these bytes. */
+int32_t bank_row_bytes(int32_t handle);
+
+/* Whether image's rows lie inside its bank's: bytes_per_row is positive and no
+ * more than a row of the bank holds. The functions that read an image through
+ * its bytes_per_row refuse one that fails this before they fetch a row. */
+bool rows_inside_bank(const bank_image &image);
+
 /* The size of a page in pixels: columns = 8 * bytes_per_row, rows = rows.
- * False when either is not positive or the width does not fit an int. */
+ * False when either is not positive, the width does not fit an int, or the
+ * rows do not lie inside the bank's (rows_inside_bank). */
 bool page_extent(const bank_image &image, int32_t &columns, int32_t &rows);
 
 /* Row y of the image in bank handle, as mem_get_bank(handle, y, hint, 1) gives
- * it; NULL when the bank cannot give it. */
-const uint8_t *fetch_image_row(int32_t handle, int32_t y, void *hint = nullptr);
+ * it; NULL when the bank cannot give it. bank_row_bytes(handle) bytes of it may
+ * be read. */
+const uint8_t *fetch_image_row(int32_t handle, int32_t y, const void *hint = nullptr);
 
 /* Unpacks bytes packed bytes into 8 * bytes bytes, most significant bit first:
  * 1 for a set bit, 0 for a clear one. */

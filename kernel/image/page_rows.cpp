@@ -1,11 +1,16 @@
 /* page_rows.cpp - reading page images out of their banks.
  *
- * Internal: page_extent, fetch_image_row, unpack_bits, unpack_page.
+ * Internal: bank_row_bytes, rows_inside_bank, page_extent, fetch_image_row,
+ * unpack_bits, unpack_page.
  *
  * A page row is one bank element of bytes_per_row bytes, eight pixels a byte,
- * the most significant bit leftmost. Unpacking turns each byte into eight bytes
- * of 0 or 1 through a 256-entry table, and hands runs of eight blank bytes (the
- * margins and the space between lines, most of a text page) to a single fill.
+ * the most significant bit leftmost. The bank knows how long its elements are:
+ * a bank_image that claims longer rows than that is refused before a row is
+ * fetched, and a caller that fetches by a region of its own (the extraction)
+ * reads no byte past the bank's row length. Unpacking turns each byte into eight
+ * bytes of 0 or 1 through a 256-entry table, and hands runs of eight blank bytes
+ * (the margins and the space between lines, most of a text page) to a single
+ * fill.
  */
 #include <climits>
 #include <cstring>
@@ -31,18 +36,29 @@ constexpr unpack_table unpacked{};
 
 } // namespace
 
+int32_t bank_row_bytes(int32_t handle)
+{
+    const int size = mem_bank_record_size(handle);
+    return size > 0 ? size : 0;
+}
+
+bool rows_inside_bank(const bank_image &image)
+{
+    return image.bytes_per_row > 0 && image.bytes_per_row <= bank_row_bytes(image.handle);
+}
+
 bool page_extent(const bank_image &image, int32_t &columns, int32_t &rows)
 {
-    if (image.bytes_per_row <= 0 || image.rows <= 0 || image.bytes_per_row > INT32_MAX / 8)
+    if (image.rows <= 0 || image.bytes_per_row > INT32_MAX / 8 || !rows_inside_bank(image))
         return false;
     columns = 8 * image.bytes_per_row;
     rows = image.rows;
     return true;
 }
 
-const uint8_t *fetch_image_row(int32_t handle, int32_t y, void *hint)
+const uint8_t *fetch_image_row(int32_t handle, int32_t y, const void *hint)
 {
-    return static_cast<const uint8_t *>(mem_get_bank(handle, y, hint, 1));
+    return static_cast<const uint8_t *>(mem_get_bank(handle, y, const_cast<void *>(hint), 1));
 }
 
 void unpack_bits(const uint8_t *packed, size_t bytes, uint8_t *out)

@@ -10,7 +10,9 @@
  *
  * binimg_profile copies the region's rows out of the page bank into a packed
  * buffer that starts at the region's first byte, clearing the columns outside
- * the region with the edge masks, and hands the copy to one of three methods.
+ * the region with the edge masks, and hands the copy to one of three methods. An
+ * image whose bytes_per_row passes its bank's rows is refused before any row is
+ * read.
  *
  * Method 1 (img_profile) counts the ink of every column or row, normalises the
  * counts to percent of a robust level (the level climbs from half the peak
@@ -36,6 +38,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "image/internal.h"
 #include "image/profile_internal.h"
 #include "support/corral.h"
 
@@ -563,8 +566,9 @@ OCRK_API int binimg_profile(const bank_image *image, const ocr_rect *region, int
     if (r.top < 0 || r.top > r.bottom) return 0;
     const bool columns = direction == OCRK_DIR_VERTICAL;
     if ((columns ? r.right : r.bottom) > max_position) return 0;
+    if (!rows_inside_bank(*image)) return 0;
     /* The last row first: a region that leaves the bank costs no copy. */
-    if (!mem_get_bank(image->handle, r.bottom, nullptr, 1)) return 0;
+    if (!fetch_image_row(image->handle, r.bottom)) return 0;
 
     const int32_t first_byte = r.left / 8, last_byte = r.right / 8;
     const int32_t row_bytes = last_byte - first_byte + 1;
@@ -573,7 +577,7 @@ OCRK_API int binimg_profile(const bank_image *image, const ocr_rect *region, int
     if (!copy) return 0;
     const uint8_t lmask = left_edge_mask[r.left % 8], rmask = right_edge_mask[r.right % 8];
     for (int32_t y = r.top; y <= r.bottom; ++y) {
-        const uint8_t *src = static_cast<const uint8_t *>(mem_get_bank(image->handle, y, nullptr, 1));
+        const uint8_t *src = fetch_image_row(image->handle, y);
         if (!src) {
             OCR_free(copy);
             return 0;

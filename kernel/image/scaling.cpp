@@ -256,23 +256,23 @@ void scale_blank_pixel(scaling_state &st)
 }
 
 /* Row y of the region's bytes first_byte .. first_byte + n - 1 into row r of
- * packed, for every row of the region; bytes left of page column 0 and rows the
- * bank does not give stay blank. */
+ * packed, for every row of the region; bytes left of page column 0, bytes past
+ * the end of the bank's rows and rows the bank does not give stay blank. */
 void copy_region_rows(int handle, int64_t top, int64_t rows, int64_t first_byte, int64_t n,
                       uint8_t *packed)
 {
     if (handle <= 0)
         return;
-    const int64_t skip = first_byte < 0 ? std::min(-first_byte, n) : 0;
-    if (skip == n)
+    const int64_t from = std::max<int64_t>(first_byte, 0);
+    const int64_t to = std::min<int64_t>(first_byte + n, bank_row_bytes(handle));
+    if (from >= to)
         return;
     for (int64_t r = 0; r < rows; ++r) {
         const int64_t y = top + r;
         if (y < 0)
             continue;
-        const auto *row = static_cast<const uint8_t *>(mem_get_bank(handle, static_cast<int>(y), nullptr, 1));
-        if (row)
-            std::memcpy(packed + r * n + skip, row + first_byte + skip, static_cast<std::size_t>(n - skip));
+        if (const uint8_t *row = fetch_image_row(handle, static_cast<int32_t>(y)))
+            std::memcpy(packed + r * n + (from - first_byte), row + from, static_cast<std::size_t>(to - from));
     }
 }
 

@@ -18,12 +18,15 @@
  * one-row buffer cannot be had, the component is put back as it was and stays
  * whole with the first character, so no record is ever lost or doubled. The scan
  * is clipped to the image (pixels outside it hold no ink), so a box reaching
- * beyond the image never reads outside its rows. */
+ * beyond the image never reads outside its rows; an image whose bytes_per_row
+ * passes the rows its bank holds is refused before anything is dealt. Rows come
+ * through the image code's shared fetch. */
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "corral.h"
+#include "image/internal.h"
 #include "layout/boundaries.h"
 #include "layout/internal.h"
 #include "ocrkernel/records.h"
@@ -97,13 +100,13 @@ struct row_reader {
 
     const uint8_t *first_scan(int32_t y) const
     {
-        return static_cast<const uint8_t *>(mem_get_bank(handle, y, nullptr, 1));
+        return fetch_image_row(handle, y);
     }
     const uint8_t *next(int32_t y)
     {
-        void *row = mem_get_bank(handle, y, const_cast<void *>(previous), 1);
+        const uint8_t *row = fetch_image_row(handle, y, previous);
         previous = row;
-        return static_cast<const uint8_t *>(row);
+        return row;
     }
 };
 
@@ -205,7 +208,7 @@ constexpr cut_axis row_cut{&cpnt_node::ori_top, &cpnt_node::ori_bottom, &cpnt_no
 
 bool usable(const bank_image *img)
 {
-    return img && img->handle > 0 && img->bytes_per_row > 0 && img->rows > 0;
+    return img && img->handle > 0 && img->rows > 0 && rows_inside_bank(*img);
 }
 
 void push(cpnt_node *&list, cpnt_node *c)

@@ -19,7 +19,8 @@ namespace ocrk::detail {
  * are inverted (left > right) is left as it is.
  * Returns 1 (also for a NULL img or q); 0, with q unchanged, when a row of the
  * image or the buffer (OCR_malloc) cannot be had. img must be usable (handle,
- * bytes_per_row and rows > 0). */
+ * bytes_per_row and rows > 0, bytes_per_row no more than a row of its bank
+ * holds). */
 int shrink_cpnt_to_ink(const bank_image *img, cpnt_node *q);
 
 /* update_char_box_from_cpnts() - c's ori_coord and coord become the unions of

@@ -106,6 +106,14 @@ CORRAL_API corral_bank *CORRAL_CALL mem_get_special_bank(int n);
 /* mem_bank_info() - the bank_info record of a bank, or NULL for NULL. */
 CORRAL_API bank_info *CORRAL_CALL mem_bank_info(corral_bank *bank);
 
+/* mem_bank_record_size() - the bytes of one element of a bank: the bytes that
+ * follow an address mem_get_bank answers for it (image banks: the bytes of a
+ * row). For an ordinary bank, the size it was created with; for a special bank,
+ * the record_size of its bank_info when mem_get_bank can answer its records
+ * (segment table set, record size and records per segment positive), else 0.
+ * Returns -1 for a handle that names no bank (also one already freed). */
+CORRAL_API int CORRAL_CALL mem_bank_record_size(int handle);
+
 /* Heap blocks. OCR_free(NULL) does nothing. */
 CORRAL_API void *CORRAL_CALL OCR_malloc(size_t size);
 CORRAL_API void *CORRAL_CALL OCR_realloc(void *ptr, size_t size);

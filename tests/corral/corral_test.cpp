@@ -80,6 +80,7 @@ TEST_F(CorralTest, SpecialBankServesRowsThroughItsSegmentTable) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(mem_bank_info(nullptr), nullptr);
     EXPECT_EQ(mem_get_bank(info->handle, 0, nullptr, 1), nullptr);  // empty until re-pointed
+    EXPECT_EQ(mem_bank_record_size(info->handle), 0);
     // No handle is 0, so every special bank can stand for an image.
     for (int n = 0; n < CORRAL_SPECIAL_BANKS; ++n)
         EXPECT_EQ(mem_bank_info(mem_get_special_bank(n))->handle, n + 1) << n;
@@ -98,9 +99,25 @@ TEST_F(CorralTest, SpecialBankServesRowsThroughItsSegmentTable) {
     for (int row = 0; row < 10; ++row)
         EXPECT_EQ(mem_get_bank(info->handle, row, nullptr, 1), image + row * 7) << row;
     EXPECT_EQ(mem_get_bank(info->handle, 10, nullptr, 1), nullptr);
+    EXPECT_EQ(mem_bank_record_size(info->handle), 7);
+    info->records_per_segment = 0;  // then no record is served, and none has a size
+    EXPECT_EQ(mem_get_bank(info->handle, 0, nullptr, 1), nullptr);
+    EXPECT_EQ(mem_bank_record_size(info->handle), 0);
+    info->records_per_segment = 3;
     EXPECT_EQ(mem_free_bank(info->handle), 1);  // releases the segment table
     EXPECT_EQ(info->segment_table, nullptr);
     EXPECT_EQ(mem_get_bank(info->handle, 0, nullptr, 1), nullptr);
+    EXPECT_EQ(mem_bank_record_size(info->handle), 0);
+}
+
+// The bytes of one element: an ordinary bank's element size, -1 for a handle
+// that names no bank (special banks: with their segment tables above).
+TEST_F(CorralTest, RecordSizeIsWhatOneElementHolds) {
+    const int h = mem_create_bank("ROWS", 13, 4);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(mem_bank_record_size(h), 13);
+    EXPECT_EQ(mem_free_bank(h), 1);
+    for (int none : {h, 0, -1, 1 << 20}) EXPECT_EQ(mem_bank_record_size(none), -1) << none;
 }
 
 TEST_F(CorralTest, HeapCountsLiveBlocks) {

@@ -183,6 +183,7 @@ TEST_F(Components, UnusableSizesAnswerNull) {
         {good.handle, good.bytes_per_row, 0},
         {good.handle, 0x7FFFFFFF, 3},      // wider than a matrix can be
         {good.handle, good.bytes_per_row, good.rows + 1},  // a row the bank does not have
+        {good.handle, good.bytes_per_row + 1, good.rows},  // rows longer than the bank's
     };
     for (const bank_image &img : cases) {
         cpnt_node *head = reinterpret_cast<cpnt_node *>(OCRK_BAD_PTR);

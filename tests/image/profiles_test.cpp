@@ -416,6 +416,16 @@ TEST_F(Profiles, Refusals) {
                 EXPECT_EQ(c.c.count, 2) << k.why << ": the record is untouched";
             }
         }
+    // rows claimed longer than the bank's: refused, also for a region inside them
+    bank_image wider = bank.img;
+    wider.bytes_per_row += 1;
+    for (const ocr_rect &r : {ocr_rect{10, 0, 20, 7}, ocr_rect{10, 0, 39, 9}})
+        for (int method : {1, 2, 3}) {
+            Cuts c;
+            c.stale(2);
+            EXPECT_EQ(binimg_profile(&wider, &r, V, method, &c.c, 10), 0) << r.right << ", method " << method;
+            EXPECT_EQ(c.c.count, 2) << "the record is untouched";
+        }
     Cuts c;
     const ocr_rect ok{10, 0, 20, 7};
     EXPECT_EQ(binimg_profile(nullptr, &ok, V, 1, &c.c, 10), 0);

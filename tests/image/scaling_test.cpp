@@ -305,12 +305,16 @@ TEST_F(Extraction, CutsWholeBytesAndPacksTheEnlargedPixels) {
     }
 }
 
-// Rows outside the bank, bytes left of column 0 and a bank that gives no rows
-// read as blank; a negative handle reads nothing.
+// Rows outside the bank, bytes left of column 0 or past the end of the bank's
+// rows, and a bank that gives no rows read as blank; a negative handle reads
+// nothing. Past the end of a row lie the next row's bytes, and past the last row
+// the end of the bank.
 TEST_F(Extraction, WhatTheBankCannotGiveIsBlank) {
     SmallPage page;
     PageBank bank(page.bits.data(), page.bpr, page.rows);
     ASSERT_GT(bank.handle, 0);
+    int special = -1;  // the same rows in the caller's buffer
+    ASSERT_EQ(TransferImageBufferToBank(page.bits.data(), 4, page.bpr, page.rows, &special), 1);
     struct Case {
         int handle;
         ocr_rect region;
@@ -320,6 +324,10 @@ TEST_F(Extraction, WhatTheBankCannotGiveIsBlank) {
         {bank.handle, {-20, -6, 20, 30}, -2, 2, false},  // above, below and left of the page
         {bank.handle, {-16, 4, -1, 12}, -2, 0, false},
         {-3, {8, 2, 31, 17}, 1, 3, true},
+        {bank.handle, {40, 2, 70, 17}, 5, 8, false},     // right of the page
+        {bank.handle, {0, 12, 95, 19}, 0, 11, false},    // right of the last rows
+        {bank.handle, {64, 0, 90, 19}, 8, 11, false},    // wholly right of the page
+        {special, {40, 2, 70, 19}, 5, 8, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << "region " << c.region.left << "," << c.region.top);
@@ -333,6 +341,7 @@ TEST_F(Extraction, WhatTheBankCannotGiveIsBlank) {
         EXPECT_EQ(out.grid(), want);
         out.release();
     }
+    EXPECT_EQ(mem_free_bank(special), 1);
     // every fetch failing: a blank result
     corral_fault_arm(CORRAL_FAULT_BANK_GET, 1, 1);
     Extracted out;

@@ -255,10 +255,11 @@ TEST_F(Boundaries, SplitMovesOnlyTheCutEdgeOfTheWorkingBox) {
 
 TEST_F(Boundaries, CallsThatChangeNothing) {
     TestImage image({"####....####"}, false);
-    bank_image no_bank = image.img, no_columns = image.img, no_rows = image.img;
+    bank_image no_bank = image.img, no_columns = image.img, no_rows = image.img, wider = image.img;
     no_bank.handle = 0;
     no_columns.bytes_per_row = 0;
     no_rows.rows = -1;
+    wider.bytes_per_row += 1;
     struct Case {
         const char *why;
         const bank_image *img;
@@ -269,13 +270,15 @@ TEST_F(Boundaries, CallsThatChangeNothing) {
         {"a handle that names no image bank", &no_bank, false, false, 'h'},
         {"an image without columns", &no_columns, false, false, 'h'},
         {"an image without rows", &no_rows, false, false, 'h'},
+        {"rows longer than the bank's", &wider, false, false, 'h'},
         {"first has no components, second has", &image.img, true, false, 'h'},
         {"first and second are one character", &image.img, false, true, 'h'},
         {"a direction other than h or v", &image.img, false, false, 'x'},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        char_node *first = new_char(c.first_empty ? std::vector<ocr_rect>{} : std::vector<ocr_rect>{{0, 0, 11, 0}, {2, 0, 3, 0}}, false);
+        // the first box reaches past the bank's rows of 16 pixels
+        char_node *first = new_char(c.first_empty ? std::vector<ocr_rect>{} : std::vector<ocr_rect>{{0, 0, 23, 0}, {2, 0, 3, 0}}, false);
         char_node *second = new_char({{0, 0, 11, 0}}, false);
         first->ori_coord = second->ori_coord = {1, 2, 3, 4};
         first->width = second->width = 99;

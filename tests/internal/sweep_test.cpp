@@ -104,11 +104,12 @@ void expect_every_record_accounted_for(const Walk &held) {
 }
 
 // A page image in a corral bank: ink inside the given boxes (x0, y0, x1, y1).
+// With wider > 0 the image claims that many bytes a row more than the bank holds.
 struct PageImage {
     static constexpr int bytes_per_row = 6, rows = 16;
     bank_image img{};
-    explicit PageImage(std::initializer_list<ocr_rect> ink) {
-        img = {mem_create_bank("SWEEP_PAGE", bytes_per_row, rows), bytes_per_row, rows};
+    explicit PageImage(std::initializer_list<ocr_rect> ink, int wider = 0) {
+        img = {mem_create_bank("SWEEP_PAGE", bytes_per_row, rows), bytes_per_row + wider, rows};
         for (int y = 0; y < rows; ++y) {
             auto *row = static_cast<uint8_t *>(mem_get_bank(img.handle, y, nullptr, 1));
             for (const ocr_rect &r : ink)
@@ -120,9 +121,10 @@ struct PageImage {
 };
 
 // The ink of the sweeps' page: a glyph, two split strokes, a glyph.
-PageImage *new_page_image() {
+PageImage *new_page_image(int wider = 0) {
     return new PageImage({{2, 2, 8, 12}, {11, 3, 15, 11}, {24, 5, 27, 13}, {17, 2, 18, 6},
-                          {22, 8, 33, 12}, {38, 2, 45, 13}, {30, 1, 31, 1}});
+                          {22, 8, 33, 12}, {38, 2, 45, 13}, {30, 1, 31, 1}},
+                         wider);
 }
 
 std::string bytes_of(const void *p, size_t n) { return std::string(static_cast<const char *>(p), n); }
@@ -285,10 +287,12 @@ struct BlanksCall : Call {
 // The cut between two characters moved to column 20 of the sweeps' page: two of
 // the four components straddle it and are split.
 struct BoundaryCall : Call {
+    int wider;
     std::unique_ptr<PageImage> image;
     char_node *first = nullptr, *second = nullptr;
     std::vector<cpnt_node> originals;
     int result = 0;
+    explicit BoundaryCall(int w = 0) : wider(w) {}
     static cpnt_node *cpnt(int left, int right, uint32_t id) {
         cpnt_node *q = cpnt_alloc();
         q->coord_left = q->ori_left = left;
@@ -299,7 +303,7 @@ struct BoundaryCall : Call {
         return q;
     }
     void build() override {
-        image.reset(new_page_image());
+        image.reset(new_page_image(wider));
         first = char_alloc();
         second = char_alloc();
         first->cpnt_list = cpnt(2, 9, 1);
@@ -393,11 +397,13 @@ struct AppendLineCall : Call {
 };
 
 struct ComponentsCall : Call {
+    int wider;
     std::unique_ptr<PageImage> image;
     cpnt_node *list = nullptr;
     int result = 0;
+    explicit ComponentsCall(int w = 0) : wider(w) {}
     void build() override {
-        image.reset(new_page_image());
+        image.reset(new_page_image(wider));
         list = reinterpret_cast<cpnt_node *>(this); // must be written
     }
     void call() override { result = GetComponentsByConnectedNeighborExt(&image->img, nullptr, 0, &list); }
@@ -424,12 +430,13 @@ struct ComponentsCall : Call {
 struct ProfileCall : Call {
     int method, direction;
     bool direct;
+    int wider;
     std::unique_ptr<PageImage> image;
     profile_cuts cuts{};
     int result = 0;
-    ProfileCall(int m, int d, bool page_buffer) : method(m), direction(d), direct(page_buffer) {}
+    ProfileCall(int m, int d, bool page_buffer, int w = 0) : method(m), direction(d), direct(page_buffer), wider(w) {}
     void build() override {
-        image.reset(new_page_image());
+        image.reset(new_page_image(wider));
         cuts = {-1, nullptr, nullptr};
     }
     void call() override {
@@ -467,18 +474,20 @@ struct ProfileCall : Call {
     }
 };
 
-// A region of the sweeps' page cut out and enlarged twice.
+// A region of the sweeps' page cut out and enlarged twice; the second region
+// reaches past the end of the rows, and below the last.
 struct ExtractCall : Call {
+    ocr_rect region;
     std::unique_ptr<PageImage> image;
     uint8_t *result = nullptr;
     int got = 0, width = -1, height = -1, stride = -1, left_x = -1;
+    explicit ExtractCall(const ocr_rect &r) : region(r) {}
     void build() override {
         image.reset(new_page_image());
         result = reinterpret_cast<uint8_t *>(this); // must not be written on failure
         width = height = stride = left_x = -1;
     }
     void call() override {
-        const ocr_rect region{3, 1, 44, 14};
         got = ExtractAndScalingInterestedAreaForBinaryImage(image->img.handle, &region, 2.0f, &result, &width,
                                                             &height, &stride, &left_x);
     }
@@ -682,8 +691,10 @@ std::vector<SweepCase> sweep_cases() {
             v.push_back({"binimg_profile_method" + std::to_string(m) + (d == OCRK_DIR_VERTICAL ? "_v" : "_h"),
                          [m, d] { return new ProfileCall(m, d, false); }, plus({}, heap_and_rows)});
     v.push_back({"img_profile", [] { return new ProfileCall(1, OCRK_DIR_VERTICAL, true); }, plus({}, {HEAP_ONCE, HEAP_FROM})});
-    v.push_back({"ExtractAndScalingInterestedAreaForBinaryImage", [] { return new ExtractCall; },
+    v.push_back({"ExtractAndScalingInterestedAreaForBinaryImage", [] { return new ExtractCall({3, 1, 44, 14}); },
                  plus({}, heap_and_rows)});
+    v.push_back({"ExtractAndScalingInterestedAreaForBinaryImage_past_the_rows",
+                 [] { return new ExtractCall({27, 9, 71, 19}); }, plus({}, heap_and_rows)});
     v.push_back({"TransferImageBufferToBank", [] { return new TransferCall; }, plus({}, {HEAP_ONCE})});
     v.push_back({"str_similarity", [] { return new SimilarityCall(false); }, plus({}, {HEAP_ONCE, HEAP_FROM})});
     v.push_back({"most_similar_str_in_db", [] { return new SimilarityCall(true); }, plus({}, {HEAP_ONCE, HEAP_FROM})});
@@ -785,5 +796,59 @@ TEST_P(Sweep, EveryFailingTakeLeavesTheCallerWholeUntilTheCallSucceedsUntouched)
 
 INSTANTIATE_TEST_SUITE_P(Calls, Sweep, ::testing::ValuesIn(sweep_params()),
                          [](const ::testing::TestParamInfo<SweepParam> &info) { return info.param.name; });
+
+// ---- images wider than their banks -------------------------------------------------
+
+// A call on a page image that claims one byte a row more than its bank holds,
+// and its result when refused.
+struct RefusalParam {
+    std::string name;
+    std::function<Call *()> make;
+    std::string result; // the outcome's text before the caller's records
+};
+
+void PrintTo(const RefusalParam &p, std::ostream *os) { *os << p.name; }
+
+std::vector<RefusalParam> refusal_params() {
+    std::vector<RefusalParam> v{
+        {"GetComponentsByConnectedNeighborExt", [] { return new ComponentsCall(1); }, "0"},
+        {"UpdateBoundaryBetweenCharacters", [] { return new BoundaryCall(1); }, "1"},
+    };
+    for (int m = 1; m <= 3; ++m)
+        for (int d : {OCRK_DIR_VERTICAL, OCRK_DIR_HORIZONTAL})
+            v.push_back({"binimg_profile_method" + std::to_string(m) + (d == OCRK_DIR_VERTICAL ? "_v" : "_h"),
+                         [m, d] { return new ProfileCall(m, d, false, 1); }, "0 -1"});
+    return v;
+}
+
+struct WiderThanItsBank : PoolFixture, ::testing::WithParamInterface<RefusalParam> {};
+
+// Refused before anything is taken: with bank creation, row fetches and heap
+// blocks all failing from the first, the call reaches none of them, answers its
+// failure value and leaves the caller's records as they were.
+TEST_P(WiderThanItsBank, IsRefusedBeforeAnythingIsTaken) {
+    const RefusalParam &p = GetParam();
+    std::unique_ptr<Call> c(p.make());
+    ResetMemoryManagementSystem();
+    c->build();
+    const Walk before = c->held();
+    const std::string bytes_before = snapshot(before);
+    const long heap_before = corral_live_heap_blocks();
+    const int kinds[] = {CORRAL_FAULT_BANK_CREATE, CORRAL_FAULT_BANK_GET, CORRAL_FAULT_HEAP};
+    for (int kind : kinds) corral_fault_arm(kind, 1, 1);
+    console();
+    c->call();
+    for (int kind : kinds) EXPECT_EQ(corral_fault_calls(kind), 0) << "a take of kind " << kind << " was reached";
+    corral_fault_disarm_all();
+    EXPECT_EQ(console(), "");
+    EXPECT_EQ(c->outcome(), p.result + shape(before));
+    EXPECT_EQ(snapshot(c->held()), bytes_before) << "the caller's records were changed";
+    EXPECT_EQ(corral_live_heap_blocks(), heap_before);
+    expect_every_record_accounted_for(c->held());
+    c->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, WiderThanItsBank, ::testing::ValuesIn(refusal_params()),
+                         [](const ::testing::TestParamInfo<RefusalParam> &info) { return info.param.name; });
 
 }  // namespace
