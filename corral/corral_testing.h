@@ -9,6 +9,11 @@
  *   CORRAL_FAULT_HEAP          OCR_malloc, OCR_realloc and AllocMatrix answer NULL
  *                              (a failed OCR_realloc leaves the old block alone)
  *   CORRAL_FAULT_MAP           OCR_MemoryMap_short answers NULL
+ *   CORRAL_FAULT_WRITE         OCR_fwrite answers 0 and OCR_fprintf -1, writing
+ *                              nothing
+ *   CORRAL_FAULT_CLOSE         OCR_fclose closes the file and answers -1, as when
+ *                              its last write fails
+ *   CORRAL_FAULT_RENAME        OCR_rename answers -1 and moves nothing
  * corral_fault_calls(kind) counts the calls of that kind since it was last armed
  * or disarmed, so that a sweep can tell when a run no longer reaches its fault.
  */
@@ -26,7 +31,10 @@ enum {
     CORRAL_FAULT_BANK_GET = 1,
     CORRAL_FAULT_HEAP = 2,
     CORRAL_FAULT_MAP = 3,
-    CORRAL_FAULT_KINDS = 4
+    CORRAL_FAULT_WRITE = 4,
+    CORRAL_FAULT_CLOSE = 5,
+    CORRAL_FAULT_RENAME = 6,
+    CORRAL_FAULT_KINDS = 7
 };
 
 CORRAL_API void CORRAL_CALL corral_fault_arm(int kind, long nth, int sticky);

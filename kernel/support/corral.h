@@ -140,10 +140,10 @@ CORRAL_API void CORRAL_CALL OCR_FreeMemoryMap(const void *map);
 CORRAL_API OCR_FILE *CORRAL_CALL OCR_fopen(const char *name, const char *mode);
 
 /* OCR_fopen_nofollow() - OCR_fopen for a file at a place others may reach: the
- * same modes ("r", "w", "a", each with "+" and "b" allowed), but the open fails,
- * and nothing is created, truncated or written, when the last component of the
- * name is a symbolic link or the name is not a regular file (a FIFO, a device, a
- * folder). A mode that writes ("w", "a" or a "+") also fails, leaving the file
+ * same modes ("r", "w", "a", each with "+" and "b" or "t" allowed), but the open
+ * fails, and nothing is created, truncated or written, when the last component
+ * of the name is a symbolic link or the name is not a regular file (a FIFO, a
+ * device, a folder). A mode that writes ("w", "a" or a "+") also fails, leaving the file
  * as it was, when the file has more than one hard link (another name may be
  * someone else's file); "r" and "rb" open such a file. A new file gets the
  * permissions 0666 less the process's umask. A "w" mode empties the file only
@@ -151,12 +151,51 @@ CORRAL_API OCR_FILE *CORRAL_CALL OCR_fopen(const char *name, const char *mode);
  * Returns the handle, or NULL on failure (also for a NULL name or mode and a
  * mode outside the list). */
 CORRAL_API OCR_FILE *CORRAL_CALL OCR_fopen_nofollow(const char *name, const char *mode);
+
+/* OCR_fopen_regular() - OCR_fopen for reading a file that must be a regular one
+ * ("r", "rb" or "rt"): a symbolic link is followed to what it names, but the open
+ * fails at once, without waiting for a writer and without reading, when the name
+ * (or what it leads to) is not a regular file: a FIFO, a device, a socket, a
+ * folder (on Windows: a pipe, a device such as NUL or CON, a folder).
+ * Returns the handle, or NULL on failure (also for a NULL name or mode and any
+ * other mode). */
+CORRAL_API OCR_FILE *CORRAL_CALL OCR_fopen_regular(const char *name, const char *mode);
 CORRAL_API int CORRAL_CALL OCR_fclose(OCR_FILE *file);
 CORRAL_API size_t CORRAL_CALL OCR_fread(void *buffer, size_t size, size_t count, OCR_FILE *file);
 CORRAL_API size_t CORRAL_CALL OCR_fwrite(const void *buffer, size_t size, size_t count, OCR_FILE *file);
 CORRAL_API int CORRAL_CALL OCR_fseek(OCR_FILE *file, long offset, int origin);
 CORRAL_API long CORRAL_CALL OCR_ftell(OCR_FILE *file);
 CORRAL_API char *CORRAL_CALL OCR_fgets(char *buffer, int size, OCR_FILE *file);
+
+/* Room that a temporary name needs beyond the length of the name it is made
+ * beside (terminator included). */
+#define CORRAL_TEMP_NAME_EXTRA 23
+
+/* OCR_fopen_temp() - create a new, empty file in the folder of the file named
+ * beside and open it for writing in binary ("wb"), to be renamed over beside
+ * with OCR_rename or removed with OCR_remove. Its name, written to name (size
+ * bytes, strlen(beside) + CORRAL_TEMP_NAME_EXTRA always suffice), is beside's
+ * folder part (up to its last path separator; "" for none) followed by
+ * ".ocrk-", 12 random letters and digits and ".tmp". The file is created
+ * exclusively (O_CREAT | O_EXCL, CREATE_NEW on Windows): whatever already stands
+ * at a name, a link to anywhere included, is never opened; another random name is
+ * tried instead. It gets the permissions of a new file (0666 less the umask).
+ * Returns the handle, or NULL when beside or name is NULL, size is too small, or
+ * no file can be created in that folder (then nothing is created). */
+CORRAL_API OCR_FILE *CORRAL_CALL OCR_fopen_temp(const char *beside, char *name, size_t size);
+
+/* OCR_rename() - give the file from the name to in one step, replacing what
+ * stands at to when that is a regular file or a symbolic link (the link itself,
+ * never what it names): rename(2), on Windows MoveFileExA with
+ * MOVEFILE_REPLACE_EXISTING. A folder, a FIFO, a device or a socket at to is not
+ * replaced. Returns 0, or -1 when nothing was moved (also for a NULL name and
+ * for names on different file systems). */
+CORRAL_API int CORRAL_CALL OCR_rename(const char *from, const char *to);
+
+/* OCR_remove() - delete the file name (a symbolic link itself, never what it
+ * names; never a folder): unlink(2), on Windows DeleteFileA. Returns 0, or -1 on
+ * failure (also for NULL). */
+CORRAL_API int CORRAL_CALL OCR_remove(const char *name);
 
 /* Formatted output to the console, or to a file. Results as printf's. */
 CORRAL_API int CORRAL_CALL OCR_printf(const char *format, ...) CORRAL_PRINTF(1, 2);

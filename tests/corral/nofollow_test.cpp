@@ -1,8 +1,9 @@
-// OCR_fopen_nofollow: the open for a place others may reach. A symbolic link, a
+// OCR_fopen_nofollow, the open for a place others may reach: a symbolic link, a
 // FIFO, a device or a folder planted at the name is refused without touching
 // what it points to, and so is a hard link by a mode that writes; a regular file
-// is emptied only after those checks; the modes act as OCR_fopen's. On Windows a named pipe stands for the FIFO and NUL for the
-// device.
+// is emptied only after those checks; the modes act as OCR_fopen's. And
+// OCR_fopen_regular, the open of a source, which follows a link but refuses the
+// rest alike. On Windows a named pipe stands for the FIFO and NUL for the device.
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "corral_testing.h"
 #include "portable_files.h"
@@ -66,7 +68,7 @@ TEST_F(NoFollow, WritesAndAppendsLikeFopen) {
     EXPECT_EQ(OCR_fopen_nofollow(path("missing.txt").c_str(), "r"), nullptr);
 }
 
-const char *const all_modes[] = {"w+", "w", "a+", "r", "wb", "ab", "rb+"};
+const char *const all_modes[] = {"w+", "w", "a+", "r", "wb", "ab", "rb+", "rt", "wt+"};
 
 TEST_F(NoFollow, RefusesALinkLeavingItAndItsTargetAlone) {
     const std::string target = path("target.txt");
@@ -175,11 +177,52 @@ TEST_F(NoFollow, RefusesAFifoADeviceAndAFolder) {
 #endif
 }
 
+// OCR_fopen_regular reads what a symbolic link names, but refuses what is no
+// regular file as OCR_fopen_nofollow does, and opens for reading only.
+TEST_F(NoFollow, RegularFollowsALinkAndRefusesAFifoADeviceAndAFolder) {
+    const std::string target = path("target.txt"), link = path("link.txt"), fresh = path("fresh.txt");
+    put(target, "read me");
+    std::vector<std::string> files = {target};
+    if (ocrk_test::make_symlink(target, link)) files.push_back(link);
+#if !defined(_WIN32)
+    ASSERT_EQ(files.size(), 2u) << "no symbolic link made";
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+#endif
+    for (const char *mode : {"r", "rb", "rt"}) {
+        SCOPED_TRACE(mode);
+        for (const std::string &name : files) {
+            OCR_FILE *f = OCR_fopen_regular(name.c_str(), mode);
+            ASSERT_NE(f, nullptr) << name;
+            char buf[16] = {0};
+            EXPECT_EQ(OCR_fread(buf, 1, sizeof buf, f), 7u);
+            EXPECT_STREQ(buf, "read me");
+            OCR_fclose(f);
+        }
+#if defined(_WIN32)
+        Pipe pipe("ocrk_regular_" + std::to_string(GetCurrentProcessId()) + "_" + mode);
+        ASSERT_TRUE(pipe.made());
+        EXPECT_EQ(OCR_fopen_regular(pipe.name.c_str(), mode), nullptr);
+        EXPECT_EQ(OCR_fopen_regular("NUL", mode), nullptr);
+#else
+        EXPECT_EQ(OCR_fopen_regular(fifo.c_str(), mode), nullptr) << "no writer, and no wait for one";
+        EXPECT_EQ(OCR_fopen_regular("/dev/zero", mode), nullptr);
+#endif
+        EXPECT_EQ(OCR_fopen_regular(dir.c_str(), mode), nullptr);
+    }
+    for (const char *mode : {"w", "a", "r+", "rb+", "", "x", "rbt"})
+        EXPECT_EQ(OCR_fopen_regular(fresh.c_str(), mode), nullptr) << mode;
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(OCR_fopen_regular(nullptr, "r"), nullptr);
+    EXPECT_EQ(OCR_fopen_regular(target.c_str(), nullptr), nullptr);
+    EXPECT_EQ(get(target), "read me");
+}
+
 TEST_F(NoFollow, RefusesBadArguments) {
     const std::string p = path("x.txt");
     EXPECT_EQ(OCR_fopen_nofollow(nullptr, "w"), nullptr);
     EXPECT_EQ(OCR_fopen_nofollow(p.c_str(), nullptr), nullptr);
-    for (const char *mode : {"", "x", "rw", "w++", "wbb", "+w"}) {
+    for (const char *mode : {"", "x", "rw", "w++", "wbb", "+w", "rbt", "wtt", "tr"}) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(OCR_fopen_nofollow(p.c_str(), mode), nullptr);
     }
