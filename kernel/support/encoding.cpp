@@ -1,19 +1,22 @@
 /* encoding.cpp - the stored form of the engine's data files.
  *
  * Exported: EncodingFile, DecodingFile.
- * Internal: byte_shuffle, shuffle_file.
+ * Internal: byte_shuffle, file_length, read_whole, replace_whole, shuffle_file.
  *
- * A file is read whole into one heap block, every byte is replaced by a fixed
- * rearrangement of its bits, and the block is written to the destination. The
- * rearrangement reverses the order of the eight bits; it is its own inverse, so
- * encoding and decoding are the same operation and either undoes the other. It
- * hides the content from a casual look and nothing more: there is no key and
- * every byte stands alone, so it is obfuscation, not encryption. The source is
- * read completely and closed before the destination is opened, so the two may be
- * the same file. */
+ * A regular file is read whole into one heap block, every byte is replaced by a
+ * fixed rearrangement of its bits, and the block is written to a new file in the
+ * destination's folder, which is renamed over the destination once it is whole
+ * and closed, or removed on any failure. The rearrangement reverses the order of
+ * the eight bits; it is its own inverse, so encoding and decoding are the same
+ * operation and either undoes the other. It hides the content from a casual look
+ * and nothing more: there is no key and every byte stands alone, so it is
+ * obfuscation, not encryption. The source is read completely and closed before
+ * anything is written, and the destination changes only in the one rename, so
+ * the two may be the same file and a failure never loses either. */
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "corral.h"
 #include "ocrkernel/support.h"
@@ -44,42 +47,68 @@ long file_length(OCR_FILE *file)
     return n;
 }
 
-/* Writes the n bytes to a new file of that name. Returns 1 when all were written
- * and the file was closed cleanly. */
-int write_whole(const char *name, const unsigned char *bytes, std::size_t n)
+/* The whole content of a regular file (a link to one is followed) in a fresh
+ * heap block of its length and the slack, the length in *n. NULL when the file
+ * cannot be opened or is not a regular one (a FIFO, a device, a socket, a
+ * folder), when it cannot be measured or read in full, when it holds more than
+ * its measured length (files of a length 0 that read more), or when no block can
+ * be had. */
+unsigned char *read_whole(const char *name, std::size_t *n)
 {
-    OCR_FILE *file = OCR_fopen(name, "wb+");
-    if (!file)
+    OCR_FILE *in = OCR_fopen_regular(name, "rb");
+    if (!in)
+        return nullptr;
+    long length = file_length(in);
+    unsigned char *bytes =
+        length < 0 ? nullptr
+                   : static_cast<unsigned char *>(OCR_malloc(static_cast<std::size_t>(length + slack_bytes)));
+    bool whole = false;
+    if (bytes) {
+        *n = static_cast<std::size_t>(length);
+        unsigned char past;
+        whole = OCR_fread(bytes, 1, *n, in) == *n && OCR_fread(&past, 1, 1, in) == 0;
+    }
+    whole = OCR_fclose(in) == 0 && whole;
+    if (!whole) {
+        OCR_free(bytes);
+        return nullptr;
+    }
+    return bytes;
+}
+
+/* Puts a file of the n bytes in the destination's place. They are written to a
+ * new file beside it, which takes the destination's name only once every byte
+ * is written and the file is closed; whatever stood at the name (a file, a link)
+ * is then replaced, never written through. On any failure the new file is
+ * removed and the destination is as it was. Returns 1 on success. */
+int replace_whole(const char *destination, const unsigned char *bytes, std::size_t n)
+{
+    const std::size_t name_size = std::strlen(destination) + CORRAL_TEMP_NAME_EXTRA;
+    char *temp = static_cast<char *>(OCR_malloc(name_size));
+    if (!temp)
         return 0;
-    std::size_t put = OCR_fwrite(bytes, 1, n, file);
-    int closed = OCR_fclose(file);
-    return put == n && closed == 0;
+    int ok = 0;
+    if (OCR_FILE *out = OCR_fopen_temp(destination, temp, name_size)) {
+        const bool written = OCR_fwrite(bytes, 1, n, out) == n;
+        ok = OCR_fclose(out) == 0 && written && OCR_rename(temp, destination) == 0;
+        if (!ok)
+            OCR_remove(temp);
+    }
+    OCR_free(temp);
+    return ok;
 }
 
 int shuffle_file(const char *source, const char *destination)
 {
     if (!source || !destination)
         return 0;
-    OCR_FILE *in = OCR_fopen(source, "rb");
-    if (!in)
+    std::size_t n = 0;
+    unsigned char *bytes = read_whole(source, &n);
+    if (!bytes)
         return 0;
-    long length = file_length(in);
-    unsigned char *bytes =
-        length < 0 ? nullptr
-                   : static_cast<unsigned char *>(OCR_malloc(static_cast<std::size_t>(length + slack_bytes)));
-    if (!bytes) {
-        OCR_fclose(in);
-        return 0;
-    }
-    std::size_t n = static_cast<std::size_t>(length);
-    std::size_t got = OCR_fread(bytes, 1, n, in);
-    OCR_fclose(in);
-    int ok = 0;
-    if (got == n) {
-        for (std::size_t i = 0; i < n; ++i)
-            bytes[i] = byte_shuffle(bytes[i]);
-        ok = write_whole(destination, bytes, n);
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = byte_shuffle(bytes[i]);
+    int ok = replace_whole(destination, bytes, n);
     OCR_free(bytes);
     return ok;
 }

@@ -2,14 +2,16 @@
  *
  * Exported: OCR_GetProfileString.
  *
- * The file is read through corral's text stream in pieces of at most 127
- * characters; a longer line goes on as a line of its own. Each piece loses its
- * leading spaces, tabs, carriage returns and line feeds. A piece that then starts
- * with "[" is a section header and says whether the lines after it are in the
- * wanted section; inside it, every other piece is a key line "key = value". The
- * first key line whose key is the wanted one ends the search. Section names and
- * keys compare without regard to the case of ASCII letters; there is no comment
- * syntax. A zero byte ends the text of its piece. */
+ * Only a regular file is read (a link to one is followed): a FIFO, a device or
+ * a folder is refused at its open, before it can hold the call or feed it
+ * without end. The file is read through corral's text stream in pieces of at
+ * most 127 characters; a longer line goes on as a line of its own. Each piece
+ * loses its leading spaces, tabs, carriage returns and line feeds. A piece that
+ * then starts with "[" is a section header and says whether the lines after it
+ * are in the wanted section; inside it, every other piece is a key line
+ * "key = value". The first key line whose key is the wanted one ends the search.
+ * Section names and keys compare without regard to the case of ASCII letters;
+ * there is no comment syntax. A zero byte ends the text of its piece. */
 #include <cstddef>
 #include <cstring>
 
@@ -81,7 +83,7 @@ OCRK_API int OCR_GetProfileString(const char *section, const char *key, const ch
     copy_cut(out, default_text, bounded_length(default_text, size), size);
     if (!section || !key || !file_name)
         return 0;
-    OCR_FILE *file = OCR_fopen(file_name, "rt");
+    OCR_FILE *file = OCR_fopen_regular(file_name, "rt");
     if (!file)
         return 0;
 

@@ -1,11 +1,13 @@
 // The failure-path sweep. Every exported function that takes records, heap
-// blocks, image rows or mappings is called with its n-th take failing, for
-// n = 1, 2, ... until a call no longer reaches the failure, and then it must
-// succeed exactly as it does untouched. A take fails in one of these ways:
+// blocks, image rows or mappings, or writes a file, is called with its n-th take
+// failing, for n = 1, 2, ... until a call no longer reaches the failure, and then
+// it must succeed exactly as it does untouched. A take fails in one of these
+// ways:
 //   pool       the pool is left with n - 1 free records and no bank can be opened
 //   heap       the n-th OCR_malloc / OCR_realloc / AllocMatrix, once or from then on
 //   rows       the n-th mem_get_bank (image rows), once or from then on
 //   map        the n-th OCR_MemoryMap_short
+//   files      the n-th OCR_fwrite, OCR_fclose or OCR_rename
 // After every call the result is the function's failure value (or, for those
 // that go on, what they leave), the caller's records are whole, every record of
 // every pool is either held by the caller or on its free list, no heap block or
@@ -38,7 +40,7 @@ namespace {
 
 // ---- what fails ----------------------------------------------------------------
 
-enum SiteKind { POOL, HEAP_ONCE, HEAP_FROM, ROWS_ONCE, ROWS_FROM, MAP_ONCE };
+enum SiteKind { POOL, HEAP_ONCE, HEAP_FROM, ROWS_ONCE, ROWS_FROM, MAP_ONCE, WRITE_ONCE, CLOSE_ONCE, RENAME_ONCE };
 
 struct Site {
     SiteKind kind;
@@ -53,14 +55,24 @@ std::string site_name(const Site &s) {
     case ROWS_ONCE: return "row_once";
     case ROWS_FROM: return "rows_from_then_on";
     case MAP_ONCE: return "mapping";
+    case WRITE_ONCE: return "write";
+    case CLOSE_ONCE: return "close";
+    case RENAME_ONCE: return "rename";
     }
     return "";
 }
 
 int corral_kind(SiteKind k) {
-    return k == HEAP_ONCE || k == HEAP_FROM ? CORRAL_FAULT_HEAP
-           : k == ROWS_ONCE || k == ROWS_FROM ? CORRAL_FAULT_BANK_GET
-                                                : CORRAL_FAULT_MAP;
+    switch (k) {
+    case HEAP_ONCE:
+    case HEAP_FROM: return CORRAL_FAULT_HEAP;
+    case ROWS_ONCE:
+    case ROWS_FROM: return CORRAL_FAULT_BANK_GET;
+    case WRITE_ONCE: return CORRAL_FAULT_WRITE;
+    case CLOSE_ONCE: return CORRAL_FAULT_CLOSE;
+    case RENAME_ONCE: return CORRAL_FAULT_RENAME;
+    default: return CORRAL_FAULT_MAP;
+    }
 }
 
 void *take_record(Kind k) {
@@ -575,29 +587,42 @@ struct SimilarityCall : Call {
     void release() override {}
 };
 
-// EncodingFile and DecodingFile over a file of 2000 bytes.
+// EncodingFile and DecodingFile over a file of 2000 bytes, into another file or
+// in place. A failure leaves the destination as it was (in place, the source)
+// and no other file in the folder.
 struct EncodingCall : Call {
-    bool decode;
+    bool decode, in_place;
     std::string dir;
     int result = 0;
-    explicit EncodingCall(bool d) : decode(d) {}
+    EncodingCall(bool d, bool same) : decode(d), in_place(same) {}
     std::string path(const char *name) const { return dir + "/" + name; }
+    std::string destination() const { return path(in_place ? "source" : "destination"); }
+    std::string as_it_was() const { return in_place ? letters(2000, 9) : "as it was"; }
     static void write(const std::string &p, const std::string &bytes) { std::ofstream(p, std::ios::binary) << bytes; }
     static std::string read(const std::string &p) { return read_bytes(p); }
+    std::string names() const {
+        std::vector<std::string> v;
+        for (const auto &e : std::filesystem::directory_iterator(dir)) v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        std::string all;
+        for (const std::string &n : v) all += n + " ";
+        return all;
+    }
     void build() override {
         dir = make_temp_dir(::testing::TempDir(), "ocrk_sweep_");
         ASSERT_FALSE(dir.empty());
         write(path("source"), letters(2000, 9));
-        write(path("destination"), "as it was");
+        if (!in_place) write(path("destination"), "as it was");
     }
     void call() override {
-        result = (decode ? DecodingFile : EncodingFile)(path("source").c_str(), path("destination").c_str());
+        result = (decode ? DecodingFile : EncodingFile)(path("source").c_str(), destination().c_str());
     }
     Walk held() const override { return {}; }
-    std::string outcome() const override { return std::to_string(result) + read(path("destination")); }
+    std::string outcome() const override { return std::to_string(result) + names() + read(destination()); }
     void expect_failed(const Site &, long, const std::string &) const override {
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(read(path("destination")), "as it was");
+        EXPECT_TRUE(read(destination()) == as_it_was()) << "the destination was changed";
+        EXPECT_EQ(names(), in_place ? "source " : "destination source ") << "a file was left behind";
     }
     void release() override {
         std::error_code ec;
@@ -698,8 +723,11 @@ std::vector<SweepCase> sweep_cases() {
     v.push_back({"TransferImageBufferToBank", [] { return new TransferCall; }, plus({}, {HEAP_ONCE})});
     v.push_back({"str_similarity", [] { return new SimilarityCall(false); }, plus({}, {HEAP_ONCE, HEAP_FROM})});
     v.push_back({"most_similar_str_in_db", [] { return new SimilarityCall(true); }, plus({}, {HEAP_ONCE, HEAP_FROM})});
-    v.push_back({"EncodingFile", [] { return new EncodingCall(false); }, plus({}, {HEAP_ONCE})});
-    v.push_back({"DecodingFile", [] { return new EncodingCall(true); }, plus({}, {HEAP_ONCE})});
+    for (const bool decode : {false, true})
+        for (const bool in_place : {false, true})
+            v.push_back({std::string(decode ? "DecodingFile" : "EncodingFile") + (in_place ? "_in_place" : ""),
+                         [decode, in_place] { return new EncodingCall(decode, in_place); },
+                         plus({}, {HEAP_ONCE, WRITE_ONCE, CLOSE_ONCE, RENAME_ONCE})});
     v.push_back({"OCR_MultiByteToWideChar", [] { return new CodeTableCall; }, plus({}, {MAP_ONCE})});
     return v;
 }

@@ -1,13 +1,18 @@
 // OCR_GetProfileString on real settings files: the file syntax, case, cuts to
 // the buffer size, repeated sections, and bad files (missing, empty, binary,
-// unterminated, over-long lines, zero bytes, a folder), each read into a buffer
-// of exactly size + 1 bytes so that any write past it is caught.
+// unterminated, over-long lines, zero bytes, a folder, a FIFO, a device), each
+// read into a buffer of exactly size + 1 bytes so that any write past it is
+// caught.
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "ocrkernel/support.h"
 #include "support/temp_files.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 using ocrk_test::TempFiles;
 
@@ -171,6 +176,34 @@ TEST_F(ProfileStrings, BadFilesAreReadSafely) {
     }
     // A folder opens on some systems but reads nothing.
     EXPECT_EQ(lookup("S", "k", "d", 8, dir).out, "d");
+}
+
+// Only a regular file is read, reached through a symbolic link as well: a FIFO,
+// a device or a folder gives the default at once, never a wait for a writer or an
+// endless read.
+TEST_F(ProfileStrings, OnlyARegularFileIsRead) {
+    const std::string file = write("s.ini", "[S]\nk = v\n"), link = path("link.ini");
+    if (ocrk_test::make_symlink(file, link)) {
+        EXPECT_EQ(lookup("S", "k", "d", 8, link).out, "v");
+        EXPECT_EQ(lookup("S", "k", "d", 8, link).result, 1);
+    }
+#if defined(_WIN32)
+    EXPECT_EQ(lookup("S", "k", "d", 8, "NUL").out, "d");
+#else
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &name : {fifo, std::string("/dev/zero"), dir}) {
+        SCOPED_TRACE(name);
+        const int status = ocrk_test::in_child(
+            [&] {
+                char out[9];
+                const int r = OCR_GetProfileString("S", "k", "d", out, 8, name.c_str());
+                return r == 0 && std::strcmp(out, "d") == 0 ? 0 : 1;
+            },
+            20);
+        EXPECT_EQ(status, 0) << "1: not the default; -1: the call did not return";
+    }
+#endif
 }
 
 }  // namespace
