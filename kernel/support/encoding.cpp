@@ -36,7 +36,7 @@ unsigned char byte_shuffle(unsigned char b)
 }
 
 /* The length of an open file, leaving it positioned at the start; -1 when the
- * stream cannot tell (a pipe, a folder) or the length leaves no room for the slack. */
+ * stream cannot tell it or the length leaves no room for the slack. */
 long file_length(OCR_FILE *file)
 {
     if (OCR_fseek(file, 0, 2) != 0)
