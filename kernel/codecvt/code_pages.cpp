@@ -29,7 +29,13 @@
  * subtraction when the quarter holds one run of trail bytes without a gap (as
  * nearly every row of the four files does). A strictly rising table holds each
  * code once, so the answer is the plain search's. Short conversions (a character
- * of the front ends) search, so that selecting a table stays cheap. */
+ * of the front ends) search, so that selecting a table stays cheap.
+ *
+ * A long conversion through a strictly rising file table goes faster still: the
+ * first one makes, from the rows' records, a direct index of the 65536 codes
+ * (128 KB taken with OCR_malloc and kept until the table is released), each
+ * holding its record's unit or 0. When that block cannot be had, the conversion
+ * goes through the rows as before, and the next long one tries again. */
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -149,10 +155,13 @@ struct selected_table {
     std::int32_t entries;          /* records before the terminator, or whole records when cut */
     bool terminated;               /* the record at entries is the terminator */
     row_state rows_made;           /* whether rows has been made for this table */
+    std::uint16_t *index;          /* rising file tables: the unit of every code, or null */
     table_row rows[256];           /* rising tables: the records of each lead byte */
 };
 
-selected_table selection = {false, 0, builtin_table_kind, nullptr, 0, 0, false, rows_not_made, {}};
+selected_table selection = {false, 0, builtin_table_kind, nullptr, 0, 0, false, rows_not_made, nullptr, {}};
+
+constexpr std::size_t index_codes = 65536;
 
 std::uint16_t code_at(const unsigned char *t, std::int32_t i)
 {
@@ -271,6 +280,27 @@ inline std::uint16_t row_lookup(const unsigned char *t, std::uint16_t code)
     return unit_at(t, at);
 }
 
+/* The direct index of a strictly rising file table, made at the first call that
+ * wants it: null when the rows do not serve lookups, the table is built in, or
+ * the block cannot be had. */
+const std::uint16_t *make_index()
+{
+    if (selection.index != nullptr)
+        return selection.index;
+    if (selection.kind != file_table_kind || !make_rows())
+        return nullptr;
+    auto *index = static_cast<std::uint16_t *>(OCR_malloc(index_codes * sizeof(std::uint16_t)));
+    if (index == nullptr)
+        return nullptr;
+    std::memset(index, 0, index_codes * sizeof(std::uint16_t));
+    const unsigned char *t = selection.table;
+    const std::int32_t last = last_searched();
+    for (std::int32_t i = 0; i <= last; ++i)
+        index[code_at(t, i)] = unit_at(t, i);
+    selection.index = index;
+    return index;
+}
+
 /* Maps the code-table file of that name in the code-table folder as the table
  * (kind 2); its entries are not counted yet. False, with nothing mapped, when
  * folder and name exceed OCRK_CODE_FOLDER_MAX characters together (the path is
@@ -347,6 +377,40 @@ std::int32_t convert_to_wide(const unsigned char *in, std::size_t left, std::uin
     return convert_to_wide<true>(in, left, wide, wide_cap, CODE_BIG5, find);
 }
 
+/* Multibyte text to UTF-16 through the direct index of a file table: what
+ * convert_to_wide<true> gives, under the lead-byte rule of Shift-JIS (Sjis) or of
+ * the other sets. */
+template <bool Sjis>
+std::int32_t index_to_wide(const unsigned char *in, std::size_t left, std::uint16_t *wide,
+                           std::int32_t wide_cap, const std::uint16_t *index)
+{
+    std::int32_t n = 0;
+    while (left >= 2 && n < wide_cap) {
+        const unsigned b = in[0];
+        if (b == 0) {
+            wide[n] = 0;
+            return n;
+        }
+        if (is_lead_byte(Sjis ? CODE_SJIS : CODE_BIG5, b) && in[1] != 0) {
+            wide[n++] = index[b << 8 | in[1]];
+            in += 2;
+            left -= 2;
+        } else {
+            wide[n++] = index[b];
+            ++in;
+            --left;
+        }
+    }
+    if (left == 1 && n < wide_cap) {
+        if (in[0] == 0) {
+            wide[n] = 0;
+            return n;
+        }
+        wide[n++] = index[in[0]];
+    }
+    return n;
+}
+
 /* Multibyte text to UTF-16 through the selected table. */
 std::int32_t table_to_wide(const char *mb, std::int32_t mb_len, std::uint16_t *wide,
                            std::int32_t wide_cap)
@@ -356,6 +420,12 @@ std::int32_t table_to_wide(const char *mb, std::int32_t mb_len, std::uint16_t *w
     const unsigned char *in = reinterpret_cast<const unsigned char *>(mb);
     const std::size_t left = mb_len < 0 ? SIZE_MAX : static_cast<std::size_t>(mb_len);
     const unsigned char *t = selection.table;
+    if (left > short_input) {
+        if (const std::uint16_t *index = make_index())
+            return index_code_set() == CODE_SJIS
+                       ? index_to_wide<true>(in, left, wide, wide_cap, index)
+                       : index_to_wide<false>(in, left, wide, wide_cap, index);
+    }
     if (left > short_input && make_rows())
         return convert_to_wide(in, left, wide, wide_cap,
                                [t](std::uint16_t code) { return row_lookup(t, code); });
@@ -390,6 +460,8 @@ void release_code_table()
 {
     if (selection.kind == file_table_kind && selection.table != nullptr)
         OCR_FreeMemoryMap(selection.table);
+    OCR_free(selection.index);
+    selection.index = nullptr;
     selection.selected = false;
     selection.code_page = 0;
     selection.kind = builtin_table_kind;

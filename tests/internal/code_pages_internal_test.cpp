@@ -1,7 +1,7 @@
-// Code-page internals: what a selection counts in each table, the row lookup
-// against the plain binary search, the reverse lookup, damaged files read only up
-// to their end (the bytes after it poisoned under AddressSanitizer), and the code
-// page of each code set for the Unicode steps.
+// Code-page internals: what a selection counts in each table, the row lookup and
+// the long conversions against the plain binary search, the reverse lookup,
+// damaged files read only up to their end (the bytes after it poisoned under
+// AddressSanitizer), and the code page of each code set for the Unicode steps.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 
 #include "codecvt/code_tables.h"
 #include "codecvt/internal.h"
+#include "corral_testing.h"
 
 namespace {
 
@@ -124,6 +125,106 @@ TEST_F(CodePagesInternal, LookupMatchesThePlainSearch) {
     EXPECT_EQ(code_table_lookup(0xFFFF), 0x1234);
     release_code_table();
     EXPECT_EQ(code_table_lookup(0x41), 0) << "nothing selected";
+}
+
+// What OCR_MultiByteToWideChar writes through the selected file table into a
+// buffer of cap + 2 units filled with 0xEEEE, and its answer as the last unit.
+std::vector<uint16_t> to_wide(const std::string &mb, int32_t len, int32_t cap) {
+    std::vector<uint16_t> out(static_cast<std::size_t>(cap) + 2, 0xEEEE);
+    out.back() = static_cast<uint16_t>(OCR_MultiByteToWideChar(950, 0, mb.c_str(), len, out.data(), cap));
+    return out;
+}
+
+// The same, as the conversion is described, each code found by the plain search.
+std::vector<uint16_t> to_wide_by_search(const std::string &mb, int32_t len, int32_t cap, uint8_t index_set) {
+    std::vector<uint16_t> out(static_cast<std::size_t>(cap) + 2, 0xEEEE);
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(mb.c_str());
+    std::size_t left = len < 0 ? SIZE_MAX : static_cast<std::size_t>(len);
+    int32_t n = 0;
+    while (left > 0 && n < cap) {
+        if (in[0] == 0) {
+            out[n] = 0;
+            break;
+        }
+        const bool pair = left >= 2 && in[1] != 0 && is_lead_byte(index_set, in[0]);
+        out[n++] = code_table_lookup_by_search(pair ? static_cast<uint16_t>(in[0] << 8 | in[1]) : in[0]);
+        in += pair ? 2 : 1;
+        left -= pair ? 2 : 1;
+    }
+    out.back() = static_cast<uint16_t>(n);
+    return out;
+}
+
+// Random bytes, zeros and lead bytes among them.
+std::string random_text(uint32_t &seed, std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t r = seed >> 8;
+        s += static_cast<char>(r % 97 == 0 ? 0 : r & 0xFF);
+    }
+    return s;
+}
+
+// Long conversions (which go through a direct index of the codes when the table
+// rises strictly and the block can be had) write what the plain search gives, for
+// every two-byte code and every single byte, and for random texts of every length
+// and capacity near the ends; a failed allocation changes nothing and keeps no
+// block.
+TEST_F(CodePagesInternal, LongConversionMatchesThePlainSearch) {
+    std::string every_code;
+    for (uint32_t c = 0x100; c <= 0xFFFF; ++c)
+        if ((c & 0xFF) != 0) every_code += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+    for (uint32_t c = 1; c <= 0xFF; ++c) every_code += {static_cast<char>(c), 'A'};
+    auto agree = [&](const char *what, uint8_t index_set) {
+        SCOPED_TRACE(what);
+        SetCodeParameter(CODE_BIG5, index_set);
+        const int32_t all = static_cast<int32_t>(every_code.size());
+        ASSERT_EQ(to_wide(every_code, all, all), to_wide_by_search(every_code, all, all, index_set));
+        uint32_t seed = 17;
+        for (int k = 0; k < 300; ++k) {
+            const std::string text = random_text(seed, 17 + seed % 400);
+            const int32_t n = static_cast<int32_t>(text.size());
+            const int32_t len = k % 5 == 0 ? -1 : n - static_cast<int32_t>(seed >> 3) % 3;
+            const int32_t cap = k % 3 == 0 ? n : n / 2 + static_cast<int32_t>(seed >> 5) % 3;
+            ASSERT_EQ(to_wide(text, len, cap), to_wide_by_search(text, len, cap, index_set))
+                << "text " << k << ", length " << len << ", capacity " << cap;
+        }
+    };
+    use_own_folder();
+    for (const TableFile &f : table_files) {
+        // each file as the table of 950, under its own lead-byte rule and the other
+        ASSERT_TRUE(select_big5_file(read_bytes(codetable_dir() + f.name))) << f.name;
+        agree(f.name, f.index_set);
+        agree(f.name, f.index_set == CODE_SJIS ? CODE_BIG5 : CODE_SJIS);
+        const long heap = corral_live_heap_blocks();
+        release_code_table();
+        EXPECT_LT(corral_live_heap_blocks(), heap) << "the release frees the index";
+    }
+    std::vector<Record> gaps = rising(0x8140, 40, 3);
+    const std::vector<Record> more = rising(0xA140, 200, 2);
+    gaps.insert(gaps.end(), more.begin(), more.end());
+    struct File { const char *why; std::string bytes; } const files[] = {
+        {"the terminator with a unit", record_bytes(gaps) + record_bytes({{0xFFFF, 0x1234}})},
+        {"rising without a terminator", record_bytes(gaps)},
+        {"unsorted", record_bytes({{0xA4A4, 1}, {0x41, 2}, {0xB000, 3}, {0x8140, 4}, {0x42, 5}}) + terminator()},
+        {"a code twice", record_bytes({{0x41, 1}, {0x42, 2}, {0x42, 3}, {0x43, 4}}) + terminator()},
+    };
+    for (const File &f : files) {
+        ASSERT_TRUE(select_big5_file(f.bytes)) << f.why;
+        agree(f.why, CODE_BIG5);
+    }
+
+    ASSERT_TRUE(select_big5_file(read_bytes(codetable_dir() + "big5.bin")));
+    const long heap = corral_live_heap_blocks();
+    corral_fault_arm(CORRAL_FAULT_HEAP, 1, 1);
+    agree("no index to be had", CODE_BIG5);
+    corral_fault_disarm_all();
+    EXPECT_EQ(corral_live_heap_blocks(), heap);
+    agree("the index made at the next call", CODE_BIG5);
+    EXPECT_EQ(corral_live_heap_blocks(), heap + 1);
+    release_code_table();
+    EXPECT_EQ(corral_live_heap_blocks(), heap);
 }
 
 TEST_F(CodePagesInternal, ReverseLookupTakesTheFirstRecord) {
