@@ -1,16 +1,18 @@
-// page_bench: a whole 300 dpi A4 page (2480 x 3508) through the page tool's flow
-// (apps/page_flow.h: the bank, the connected components, the grouping into
-// blocks, subblocks, lines, words and characters, the boxes, the character cuts,
-// the measurements, the blanks, the release and the pool check; no dump, no
-// picture), against Leptonica doing the comparable steps on the same page in the
-// same run: the eight-connected components with their boxes (pixConnCompBB),
-// then the column profile of each line the flow found (pixCountByColumn) with
-// its blank columns taken as cuts. Pages per second are printed for both.
+// page_bench: whole pages (the 300 dpi A4 sample is 2480 x 3508) through the
+// page tool's flow (apps/page_flow.h: the bank, the connected components, the
+// grouping into blocks, subblocks, lines, words and characters, the boxes, the
+// character cuts, the measurements, the blanks, the release and the pool check;
+// no dump, no picture), against Leptonica doing the comparable steps on the same
+// page in the same run: the eight-connected components with their boxes
+// (pixConnCompBB), then the column profile of each line the flow found
+// (pixCountByColumn) with its blank columns taken as cuts. Pages per second are
+// printed for both, per page.
 //
-// The page is the a4_mixed sample, rendered by the build (the path comes in as
-// OCRK_BENCH_A4_PAGE), or a raw PBM named on the command line:
+// The pages are every sample page: the committed ones of data/samples/ and the
+// a4_mixed sample, rendered by the build (the path comes in as
+// OCRK_BENCH_A4_PAGE); or the raw PBM pages named on the command line:
 //
-//     page_bench [--benchmark_...] [page.pbm]
+//     page_bench [--benchmark_...] [page.pbm ...]
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 
@@ -26,11 +28,12 @@
 namespace {
 
 struct BenchPage {
+    std::string name;
     page_flow::Page page;
     PIX *pix = nullptr;
     std::vector<BOX *> lines;  // the lines the flow finds, for Leptonica's profiles
 };
-BenchPage the;
+std::vector<BenchPage> pages;
 
 bool load(const std::string &path) {
     sample_pages::Page p;
@@ -39,6 +42,10 @@ bool load(const std::string &path) {
         std::fprintf(stderr, "page_bench: %s\n", err.c_str());
         return false;
     }
+    pages.emplace_back();
+    BenchPage &the = pages.back();
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    the.name = name.substr(0, name.rfind('.'));
     the.page.width = p.width;
     the.page.height = p.height;
     the.page.bytes_per_row = p.bytes_per_row;
@@ -63,12 +70,12 @@ bool load(const std::string &path) {
     return true;
 }
 
-void BM_PageFlow(benchmark::State &state) {
+void BM_PageFlow(benchmark::State &state, const BenchPage *the) {
     page_flow::Options opt;
     page_flow::Result r;
     std::string err;
     for (auto _ : state) {
-        if (page_flow::run(the.page, opt, r, err) != page_flow::ok) {
+        if (page_flow::run(the->page, opt, r, err) != page_flow::ok) {
             state.SkipWithError(err.c_str());
             break;
         }
@@ -77,15 +84,15 @@ void BM_PageFlow(benchmark::State &state) {
     state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_LeptonicaPage(benchmark::State &state) {
+void BM_LeptonicaPage(benchmark::State &state, const BenchPage *the) {
     long cuts = 0;
     for (auto _ : state) {
-        BOXA *boxa = pixConnCompBB(the.pix, 8);
+        BOXA *boxa = pixConnCompBB(the->pix, 8);
         benchmark::DoNotOptimize(boxaGetCount(boxa));
         boxaDestroy(&boxa);
         cuts = 0;
-        for (BOX *line : the.lines) {
-            NUMA *cols = pixCountByColumn(the.pix, line);
+        for (BOX *line : the->lines) {
+            NUMA *cols = pixCountByColumn(the->pix, line);
             const l_int32 n = numaGetCount(cols);
             bool ink = false;
             for (l_int32 i = 0; i < n; ++i) {
@@ -101,35 +108,48 @@ void BM_LeptonicaPage(benchmark::State &state) {
     state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_PageFlow)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LeptonicaPage)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
 int main(int argc, char **argv) {
-    // a non-flag argument names the page; the rest goes to the benchmark library
-    std::string path;
-#ifdef OCRK_BENCH_A4_PAGE
-    path = OCRK_BENCH_A4_PAGE;
-#endif
+    // non-flag arguments name the pages; the rest goes to the benchmark library
+    std::vector<std::string> paths;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && argv[i][0] != '-')
-            path = argv[i];
+            paths.push_back(argv[i]);
         else
             args.push_back(argv[i]);
     }
-    if (path.empty()) {
-        std::fprintf(stderr, "page_bench: name a page (this build did not render the A4 sample)\n");
-        return 1;
+    if (paths.empty()) {
+        for (const char *name : {"card_tc", "page_en", "page_ja", "page_ko", "page_sc"})
+            paths.push_back(sample_pages::samples_dir() + "/" + name + ".pbm");
+#ifdef OCRK_BENCH_A4_PAGE
+        paths.push_back(OCRK_BENCH_A4_PAGE);
+#else
+        std::fprintf(stderr, "page_bench: this build did not render the A4 sample\n");
+#endif
     }
     setMsgSeverity(L_SEVERITY_NONE);
-    if (!load(path)) return 1;
+    pages.reserve(paths.size());
+    for (const std::string &path : paths)
+        if (!load(path)) return 1;
+    std::vector<std::string> names;  // ours, the peer's and the line's label of each page
+    for (const BenchPage &p : pages)
+        for (const char *what : {"BM_PageFlow/", "BM_LeptonicaPage/", ""})
+            names.push_back(what + p.name + (*what ? "" : " page flow"));
+    std::vector<ocrk_bench::RatioPair> pairs;
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        benchmark::RegisterBenchmark(names[3 * k].c_str(), BM_PageFlow, &pages[k])->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(names[3 * k + 1].c_str(), BM_LeptonicaPage, &pages[k])
+            ->Unit(benchmark::kMicrosecond);
+        pairs.push_back({names[3 * k + 2].c_str(), names[3 * k].c_str(), names[3 * k + 1].c_str(), "ocrpage",
+                         "leptonica", 0, "pages"});
+    }
     int n = int(args.size());
-    const int rc = ocrk_bench::run_with_ratios(
-        n, args.data(),
-        {{"A4 page flow", "BM_PageFlow", "BM_LeptonicaPage", "ocrpage", "leptonica", 0, "pages"}});
-    for (BOX *b : the.lines) boxDestroy(&b);
-    pixDestroy(&the.pix);
+    const int rc = ocrk_bench::run_with_ratios(n, args.data(), pairs);
+    for (BenchPage &p : pages) {
+        for (BOX *b : p.lines) boxDestroy(&b);
+        pixDestroy(&p.pix);
+    }
     return rc;
 }

@@ -1,8 +1,10 @@
 // profiles_bench: binimg_profile, method 1 across the columns of a 2000 x 80
-// region around a rendered text line of the English sample page, against
-// Leptonica's pixCountPixelsByColumn over a 1 bpp image of the same region, in
-// one run. Ours copies the region out of the page bank and goes on from the
-// counts to the cuts; the peer only counts, on a region cut out beforehand.
+// region around a rendered text line of the English sample page, against two
+// Leptonica peers over a 1 bpp image of the same region, in one run:
+// pixCountPixelsByColumn and its faster pixCountByColumn (whole image, no box).
+// Ours copies the region out of the page bank and goes on from the counts to the
+// cuts; the peers only count, on a region cut out beforehand. Each side's first
+// call in a fresh process is timed too (the page loaded beforehand).
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 
@@ -74,14 +76,52 @@ void BM_LeptonicaCountByColumn(benchmark::State &state) {
     }
 }
 
+void BM_LeptonicaCountByColumnFast(benchmark::State &state) {
+    Setup &s = setup();
+    for (auto _ : state) {
+        NUMA *na = pixCountByColumn(s.pix, nullptr);
+        benchmark::DoNotOptimize(na);
+        numaDestroy(&na);
+    }
+}
+
 BENCHMARK(BM_BinimgProfileColumns)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LeptonicaCountByColumn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LeptonicaCountByColumnFast)->Unit(benchmark::kMicrosecond);
+
+double first_profile() {
+    Setup &s = setup();
+    profile_cuts cuts{};
+    int32_t r = 0;
+    const double us = ocrk_bench::time_call(
+        [&] { r = binimg_profile(&s.img, &s.region, OCRK_DIR_VERTICAL, 1, &cuts, 40); });
+    OCR_free(cuts.pos);
+    OCR_free(cuts.kind);
+    return r == 1 ? us : -1;
+}
+
+template <NUMA *(*Count)(PIX *)> double first_count() {
+    Setup &s = setup();
+    NUMA *na = nullptr;
+    const double us = ocrk_bench::time_call([&] { na = Count(s.pix); });
+    const bool ok = na != nullptr;
+    numaDestroy(&na);
+    return ok ? us : -1;
+}
+
+NUMA *count_by_column(PIX *pix) { return pixCountByColumn(pix, nullptr); }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    return ocrk_bench::run_with_ratios(argc, argv,
-                                       {{"2000x80 columns", "BM_BinimgProfileColumns",
-                                         "BM_LeptonicaCountByColumn", "binimg_profile",
-                                         "pixCountPixelsByColumn"}});
+    return ocrk_bench::run_with_ratios(
+        argc, argv,
+        {{"2000x80 columns", "BM_BinimgProfileColumns", "BM_LeptonicaCountByColumn", "binimg_profile",
+          "pixCountPixelsByColumn"},
+         {"2000x80 columns", "BM_BinimgProfileColumns", "BM_LeptonicaCountByColumnFast", "binimg_profile",
+          "pixCountByColumn"}},
+        {{"columns first call", "binimg_profile", "pixCountPixelsByColumn", first_profile,
+          first_count<pixCountPixelsByColumn>},
+         {"columns first call", "binimg_profile", "pixCountByColumn", first_profile,
+          first_count<count_by_column>}});
 }

@@ -4,6 +4,9 @@
 # table of every pair: what was measured, our time, the peer's time, the ratio.
 # Each program's own output is kept in build/bench/<program>.txt. Arguments go
 # to every program (Google Benchmark flags, e.g. --benchmark_min_time=0.1).
+# Each program pins itself to one core (bench/ratio_reporter.h): the highest
+# this script may run on, or OCRK_BENCH_CPU when that names one of them; run
+# under taskset -c N to choose the core from outside.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

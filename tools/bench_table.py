@@ -2,7 +2,9 @@
 """Prints the one table of tools/bench.sh from the rows the benchmark programs
 append (bench/ratio_reporter.h): a line "#<TAB>program" before each program's
 rows, then per pair: what, ours' label, ours' time (us), the peer's label, its
-time (us), the ratio peer/ours, and what one iteration handles (may be empty)."""
+time (us), the ratio peer/ours, and what one iteration handles (may be empty);
+first-call rows (medians over fresh processes) add the range of each side's
+times, "low..high" in us, shown beside the median."""
 import sys
 
 
@@ -12,6 +14,11 @@ def fmt_time(us):
     if us >= 1e3:
         return f"{us / 1e3:.2f} ms"
     return f"{us:.1f} us"
+
+
+def fmt_range(cell):
+    low, high = (float(v) for v in cell.split(".."))
+    return f"{fmt_time(low)}..{fmt_time(high)}"
 
 
 def main(path):
@@ -26,8 +33,12 @@ def main(path):
                 continue
             what, ours_label, ours, peer_label, peer, ratio, per = cells[:7]
             ours, peer, ratio = float(ours), float(peer), float(ratio)
-            rows.append((program, what, f"{ours_label} {fmt_time(ours)}",
-                         f"{peer_label} {fmt_time(peer)}", f"{ratio:.2f}"))
+            ours_cell = f"{ours_label} {fmt_time(ours)}"
+            peer_cell = f"{peer_label} {fmt_time(peer)}"
+            if len(cells) >= 9:
+                ours_cell += f" ({fmt_range(cells[7])})"
+                peer_cell += f" ({fmt_range(cells[8])})"
+            rows.append((program, what, ours_cell, peer_cell, f"{ratio:.2f}"))
             if per:
                 rates.append(f"{what}: {ours_label} {1e6 / ours:.1f} {per}/s, "
                              f"{peer_label} {1e6 / peer:.1f} {per}/s")
