@@ -7,8 +7,8 @@
 // file, each pair is appended to it as one tab-separated row: what, ours' label,
 // ours' time in microseconds, the peer's label, its time, the ratio peer/ours,
 // and what one iteration handles ("pages": tools/bench_table.py then gives the
-// rate per second); a first-call row adds the range of each side's times
-// ("low..high" microseconds). tools/bench.sh collects them into one table.
+// rate per second); a row of several runs per side (first calls, repetitions)
+// adds the range of each side's times ("low..high" microseconds). tools/bench.sh collects them into one table.
 //
 // One core: run_with_ratios first pins the process to one of the cores it may
 // run on (OCRK_BENCH_CPU when it names one of them, else the highest), so that
@@ -73,27 +73,68 @@ template <class F> double time_call(F &&f) {
     return std::chrono::duration<double, std::micro>(t1 - t0).count();
 }
 
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// The ranges of both sides, written by format (four numbers: ours' low and high,
+// the peer's); empty when each side was timed once.
+inline std::string ranges(const std::vector<double> &ours, const std::vector<double> &peer, const char *format) {
+    if (ours.size() < 2 && peer.size() < 2) return {};
+    const auto [o_lo, o_hi] = std::minmax_element(ours.begin(), ours.end());
+    const auto [p_lo, p_hi] = std::minmax_element(peer.begin(), peer.end());
+    char text[160];
+    std::snprintf(text, sizeof text, format, *o_lo, *o_hi, *p_lo, *p_hi);
+    return text;
+}
+
+// The two range cells of a row ("\tlow..high" for each side).
+inline std::string range_cells(const std::vector<double> &ours, const std::vector<double> &peer) {
+    return ranges(ours, peer, "\t%.3f..%.3f\t%.3f..%.3f");
+}
+
+// The same for the console.
+inline std::string range_text(const std::vector<double> &ours, const std::vector<double> &peer) {
+    return ranges(ours, peer, " ours %.1f..%.1f us, peer %.1f..%.1f us");
+}
+
+// With --benchmark_repetitions=N each side's time is the median of its N runs,
+// and the range of them is printed and kept in the row.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<RatioPair> pairs) : pairs_(std::move(pairs)) {}
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run &r : runs) {
+            if (r.error_occurred) continue;
+            if (r.run_type == Run::RT_Iteration)
+                times_[r.benchmark_name()].push_back(r.GetAdjustedRealTime());
+            else if (r.aggregate_name == "median")  // --benchmark_report_aggregates_only
+                times_[r.run_name.str()].push_back(r.GetAdjustedRealTime());
+        }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const RatioPair &p : pairs_) {
             if (!times_.count(p.ours) || !times_.count(p.peer)) continue;
-            const double ours = times_[p.ours], peer = times_[p.peer];
-            std::printf("%-20s %s %10.1f us  %s %10.1f us  ratio peer/%s %.2f\n", p.what, p.ours_label,
+            const std::vector<double> &all_ours = times_[p.ours], &all_peer = times_[p.peer];
+            const double ours = median(all_ours), peer = median(all_peer);
+            std::printf("%-20s %s %10.1f us  %s %10.1f us  ratio peer/%s %.2f", p.what, p.ours_label,
                         ours, p.peer_label, peer, p.ours_label, peer / ours);
+            const std::string ranges = range_cells(all_ours, all_peer);
+            if (!ranges.empty())
+                std::printf("  (medians of %zu and %zu runs;%s)", all_ours.size(), all_peer.size(),
+                            range_text(all_ours, all_peer).c_str());
+            std::printf("\n");
             if (p.bytes > 0)
                 std::printf("%-18s %s %10.1f MB/s  %s %10.1f MB/s\n", p.what, p.ours_label,
                             p.bytes / ours, p.peer_label, p.bytes / peer);
             if (*p.per)
                 std::printf("%-20s %s %10.2f %s/s  %s %10.2f %s/s\n", p.what, p.ours_label,
                             1e6 / ours, p.per, p.peer_label, 1e6 / peer, p.per);
-            append_row(p, ours, peer);
+            append_row(p, ours, peer, ranges);
         }
     }
 
@@ -110,7 +151,7 @@ public:
 
 private:
     std::vector<RatioPair> pairs_;
-    std::map<std::string, double> times_;
+    std::map<std::string, std::vector<double>> times_;
 };
 
 // Pins the process to one of the cores it may run on; answers the core, or -1
@@ -179,12 +220,6 @@ inline double first_call_in_child(unsigned pair, char side) {
 #endif
 }
 
-inline double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 inline void report_first_calls(const std::vector<FirstCall> &calls) {
     for (unsigned i = 0; i < calls.size(); ++i) {
         const FirstCall &c = calls[i];
@@ -200,14 +235,11 @@ inline void report_first_calls(const std::vector<FirstCall> &calls) {
             continue;
         }
         const double om = median(ours), pm = median(peer);
-        const auto [o_lo, o_hi] = std::minmax_element(ours.begin(), ours.end());
-        const auto [p_lo, p_hi] = std::minmax_element(peer.begin(), peer.end());
-        std::printf("%-20s %s %10.1f us (%.1f..%.1f)  %s %10.1f us (%.1f..%.1f)  ratio peer/%s %.2f"
-                    "  (medians of %zu fresh processes)\n",
-                    c.what, c.ours_label, om, *o_lo, *o_hi, c.peer_label, pm, *p_lo, *p_hi, c.ours_label,
-                    pm / om, ours.size());
-        char ranges[128];
-        std::snprintf(ranges, sizeof ranges, "\t%.3f..%.3f\t%.3f..%.3f", *o_lo, *o_hi, *p_lo, *p_hi);
+        const std::string ranges = range_cells(ours, peer);
+        std::printf("%-20s %s %10.1f us  %s %10.1f us  ratio peer/%s %.2f  (medians of %zu fresh processes;"
+                    "%s)\n",
+                    c.what, c.ours_label, om, c.peer_label, pm, c.ours_label, pm / om, ours.size(),
+                    range_text(ours, peer).c_str());
         RatioReporter::append_row({c.what, "", "", c.ours_label, c.peer_label}, om, pm, ranges);
     }
 }
