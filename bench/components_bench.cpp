@@ -2,9 +2,14 @@
 // (2480 x 3508) with GetComponentsByConnectedNeighborExt, against Leptonica's
 // pixConnCompBB and OpenCV's connectedComponentsWithStats, all eight-connected,
 // in one run. OpenCV is given the page unpacked from one bit per pixel to one
-// byte, inside the timed loop, as the kernel unpacks it; it runs on one thread
-// like the kernel (and, for information, on its default threads too). Each side
-// releases what it made within the loop.
+// byte inside the timed loop (the kernel reads the packed rows as they are); it
+// runs on one thread like the kernel (and, for information, on its default
+// threads too). Each side releases what it made within the loop.
+//
+// Beside the warm rows: the first call in a fresh process (this program run
+// again with --first-call=ours or --first-call=leptonica, one process an
+// iteration, median and range as counters), and growth: the page tiled 2 x 1
+// and 2 x 2 against two and four single pages, for both sides.
 //
 // The page: a raw PBM named on the command line (for example the a4_mixed page
 // the test build renders into tests/samples/generated/), else an A4 page tiled
@@ -18,6 +23,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -42,6 +51,8 @@ struct bench_page {
     PIX *pix = nullptr;
 };
 bench_page the;
+bench_page tiled_2x1, tiled_2x2;  // the page repeated side by side, and also top to bottom
+const char *page_path = nullptr;  // the page named on the command line, if any
 
 // An A4 page from the committed strips, stacked top to bottom and cut at the
 // page's height.
@@ -63,7 +74,49 @@ bool tile_a4(sample_pages::Page &out) {
     return true;
 }
 
-bool load_page(const char *path) {
+// The bank and the Leptonica image of p.page, as asked.
+void make_sides(bench_page &p, bool bank, bool pix) {
+    const sample_pages::Page &pg = p.page;
+    if (bank) {
+        p.image.handle = mem_create_bank("BENCH_PAGE", pg.bytes_per_row, pg.height);
+        p.image.bytes_per_row = pg.bytes_per_row;
+        p.image.rows = pg.height;
+        for (int y = 0; y < pg.height; ++y)
+            std::memcpy(mem_get_bank(p.image.handle, y, nullptr, 1), pg.row(y), pg.bytes_per_row);
+    }
+    if (pix) {
+        p.pix = pixCreate(pg.width, pg.height, 1);
+        l_uint32 *data = pixGetData(p.pix);
+        const int wpl = pixGetWpl(p.pix);
+        for (int y = 0; y < pg.height; ++y)
+            for (int i = 0; i < pg.bytes_per_row; ++i)
+                data[y * wpl + i / 4] |= l_uint32(pg.row(y)[i]) << (24 - 8 * (i % 4));
+    }
+}
+
+void release_sides(bench_page &p) {
+    if (p.pix) pixDestroy(&p.pix);
+    if (p.image.handle > 0) mem_free_bank(p.image.handle);
+    p.image = bank_image{};
+}
+
+// The page repeated across columns x rows times; its rows are whole bytes, so
+// the copies sit side by side exactly.
+void tile_page(const sample_pages::Page &one, int across, int down, bench_page &out) {
+    sample_pages::Page &p = out.page;
+    p = sample_pages::Page{};
+    p.bytes_per_row = one.bytes_per_row * across;
+    p.width = 8 * p.bytes_per_row;
+    p.height = one.height * down;
+    p.bits.assign(size_t(p.bytes_per_row) * p.height, 0);
+    for (int y = 0; y < p.height; ++y)
+        for (int k = 0; k < across; ++k)
+            std::memcpy(p.bits.data() + size_t(y) * p.bytes_per_row + size_t(k) * one.bytes_per_row,
+                        one.row(y % one.height), one.bytes_per_row);
+    make_sides(out, true, true);
+}
+
+bool read_page(const char *path) {
     std::string err;
     if (path) {
         the.origin = path;
@@ -78,26 +131,14 @@ bool load_page(const char *path) {
             return false;
         }
     }
-    const sample_pages::Page &p = the.page;
-    the.image.handle = mem_create_bank("BENCH_PAGE", p.bytes_per_row, p.height);
-    the.image.bytes_per_row = p.bytes_per_row;
-    the.image.rows = p.height;
-    for (int y = 0; y < p.height; ++y)
-        std::memcpy(mem_get_bank(the.image.handle, y, nullptr, 1), p.row(y), p.bytes_per_row);
-    the.pix = pixCreate(p.width, p.height, 1);
-    l_uint32 *data = pixGetData(the.pix);
-    const int wpl = pixGetWpl(the.pix);
-    for (int y = 0; y < p.height; ++y)
-        for (int i = 0; i < p.bytes_per_row; ++i)
-            data[y * wpl + i / 4] |= l_uint32(p.row(y)[i]) << (24 - 8 * (i % 4));
     return true;
 }
 
 // ---- the three sides, one page extraction each -----------------------------------
 
-int ours_once() {
+int ours_once(const bench_page &p = the) {
     cpnt_node *head = nullptr;
-    GetComponentsByConnectedNeighborExt(&the.image, nullptr, 0, &head);
+    GetComponentsByConnectedNeighborExt(&p.image, nullptr, 0, &head);
     int n = 0;
     while (head) {
         cpnt_node *next = head->next;
@@ -108,15 +149,15 @@ int ours_once() {
     return n;
 }
 
-int leptonica_once() {
-    BOXA *boxa = pixConnCompBB(the.pix, 8);
+int leptonica_once(const bench_page &p = the) {
+    BOXA *boxa = pixConnCompBB(p.pix, 8);
     const int n = boxaGetCount(boxa);
     boxaDestroy(&boxa);
     return n;
 }
 
 // The unpacking a caller of OpenCV writes: one byte per pixel, 0 or 1, through
-// a 256-entry table, as the kernel does it.
+// a 256-entry table.
 void unpack_for_opencv(cv::Mat &img) {
     static const auto table = [] {
         std::vector<uint64_t> t(256);
@@ -174,8 +215,90 @@ void opencv_bench(benchmark::State &state, int threads) {
 void BM_OpenCV(benchmark::State &state) { opencv_bench(state, 1); }
 void BM_OpenCVThreads(benchmark::State &state) { opencv_bench(state, -1); }
 
+// Growth: one page n times as large against n single pages.
+void BM_OursPages(benchmark::State &state) {
+    close_cpnt();
+    const int n = int(state.range(0));
+    for (auto _ : state)
+        for (int k = 0; k < n; ++k) benchmark::DoNotOptimize(ours_once());
+    close_cpnt();
+}
+void BM_LeptonicaPages(benchmark::State &state) {
+    const int n = int(state.range(0));
+    for (auto _ : state)
+        for (int k = 0; k < n; ++k) benchmark::DoNotOptimize(leptonica_once());
+}
+const bench_page &tiled(int n) { return n == 4 ? tiled_2x2 : n == 2 ? tiled_2x1 : the; }
+void BM_OursTiled(benchmark::State &state) {
+    close_cpnt();
+    const bench_page &p = tiled(int(state.range(0)));
+    int n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(n = ours_once(p));
+    state.counters["components"] = n;
+    close_cpnt();
+}
+void BM_LeptonicaTiled(benchmark::State &state) {
+    const bench_page &p = tiled(int(state.range(0)));
+    int n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(n = leptonica_once(p));
+    state.counters["components"] = n;
+}
+
+// The first call in a fresh process: this program run again with --first-call,
+// which reads the page, makes only the side's own input and times its first
+// extraction. Each iteration is one such process; its time is the child's.
+double first_call_in_child(const char *side) {
+    char self[4096];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0) return -1;
+    self[len] = 0;
+    std::string cmd = std::string("'") + self + "' --first-call=" + side;
+    if (page_path) cmd += std::string(" '") + page_path + "'";
+    std::FILE *child = popen(cmd.c_str(), "r");
+    if (!child) return -1;
+    double us = -1;
+    if (std::fscanf(child, "%lf", &us) != 1) us = -1;
+    return pclose(child) == 0 ? us : -1;
+}
+
+void first_call_bench(benchmark::State &state, const char *side) {
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double us = first_call_in_child(side);
+        if (us < 0) {
+            state.SkipWithError("the fresh process failed");
+            return;
+        }
+        times.push_back(us);
+        state.SetIterationTime(us * 1e-6);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_us"] = times[times.size() / 2];
+    state.counters["min_us"] = times.front();
+    state.counters["max_us"] = times.back();
+}
+void BM_OursFirstCall(benchmark::State &state) { first_call_bench(state, "ours"); }
+void BM_LeptonicaFirstCall(benchmark::State &state) { first_call_bench(state, "leptonica"); }
+
+int first_call_child(const char *side) {
+    if (!read_page(page_path)) return 1;
+    const bool ours = std::strcmp(side, "ours") == 0;
+    make_sides(the, ours, !ours);
+    const auto start = std::chrono::steady_clock::now();
+    const int n = ours ? ours_once() : leptonica_once();
+    const auto stop = std::chrono::steady_clock::now();
+    std::printf("%.1f %d\n", std::chrono::duration<double, std::micro>(stop - start).count(), n);
+    return 0;
+}
+
 BENCHMARK(BM_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Leptonica)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OursFirstCall)->UseManualTime()->Iterations(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LeptonicaFirstCall)->UseManualTime()->Iterations(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OursPages)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OursTiled)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LeptonicaPages)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LeptonicaTiled)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCV)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCVThreads)->Unit(benchmark::kMicrosecond);
 
@@ -221,15 +344,21 @@ void print_memory() {
 
 int main(int argc, char **argv) {
     // a non-flag argument names the page; the rest goes to the benchmark library
-    const char *path = nullptr;
     std::vector<char *> args;
+    const char *first_call = nullptr;
     for (int i = 0; i < argc; ++i) {
-        if (i > 0 && argv[i][0] != '-' && !path)
-            path = argv[i];
+        if (i > 0 && argv[i][0] != '-' && !page_path)
+            page_path = argv[i];
+        else if (std::strncmp(argv[i], "--first-call=", 13) == 0)
+            first_call = argv[i] + 13;
         else
             args.push_back(argv[i]);
     }
-    if (!load_page(path)) return 1;
+    if (first_call) return first_call_child(first_call);
+    if (!read_page(page_path)) return 1;
+    make_sides(the, true, true);
+    tile_page(the.page, 2, 1, tiled_2x1);
+    tile_page(the.page, 2, 2, tiled_2x2);
     print_memory();  // first, while every side starts cold
     std::printf("page: %s, %d x %d; components: ours %d, leptonica %d, opencv %d\n", the.origin.c_str(),
                 the.page.width, the.page.height, ours_once(), leptonica_once(), opencv_side().once());
@@ -239,8 +368,15 @@ int main(int argc, char **argv) {
         n, args.data(),
         {{"components", "BM_Ours", "BM_Leptonica", "ours", "leptonica"},
          {"components", "BM_Ours", "BM_OpenCV", "ours", "opencv(1 thread)"},
-         {"components", "BM_Ours", "BM_OpenCVThreads", "ours", "opencv(threads)"}});
-    pixDestroy(&the.pix);
-    mem_free_bank(the.image.handle);
+         {"components", "BM_Ours", "BM_OpenCVThreads", "ours", "opencv(threads)"},
+         {"components first call", "BM_OursFirstCall/iterations:15/manual_time",
+          "BM_LeptonicaFirstCall/iterations:15/manual_time", "ours", "leptonica"},
+         {"components 2x2 tiled A4", "BM_OursTiled/4", "BM_LeptonicaTiled/4", "ours", "leptonica"},
+         {"components 2x1 tiled vs 2 pages", "BM_OursTiled/2", "BM_OursPages/2", "tiled", "pages"},
+         {"components 2x2 tiled vs 4 pages", "BM_OursTiled/4", "BM_OursPages/4", "tiled", "pages"},
+         {"leptonica 2x2 tiled vs 4 pages", "BM_LeptonicaTiled/4", "BM_LeptonicaPages/4", "tiled", "pages"}});
+    release_sides(tiled_2x2);
+    release_sides(tiled_2x1);
+    release_sides(the);
     return rc;
 }

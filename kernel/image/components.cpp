@@ -3,7 +3,8 @@
  * Exported: GetComponentsByConnectedNeighborExt, FindAllNeighbor,
  * FindSpecificNeighbor, GetRegionSizeByPointBuffer.
  * Internal: take_point and neighbour_search (the breadth-first search of the two
- * exported searches), take_component (the search of the extraction).
+ * exported searches); find_runs, label_set and label_row (the labelling of the
+ * extraction).
  *
  * The neighbour searches work on an unpacked matrix whose pixels they clear as
  * they take them; clearing is the only mark of a visited pixel. A search starts
@@ -12,19 +13,23 @@
  * has room. Neighbours are read without bounds checks: the matrix carries a
  * frame of zeros, so a search never steps off it.
  *
- * The extraction unpacks the whole page, clears the frame and scans the region
- * row by row. Each pixel still set there is the first pixel of a component not
- * yet taken. It takes that component a run at a time instead of a pixel at a
- * time: a horizontal run of ink is cleared whole and queued as one entry in the
- * point buffer, and the rows above and below are scanned over the run's columns
- * plus one on either side for the runs that touch it. The pixels taken are the
- * same eight-connected component that FindAllNeighbor takes from the same seed,
- * so boxes, pixel counts and the order of the list are those of the pixel search,
- * at a cost per run rather than per neighbour. The buffer, sized for a component
- * as large as the page, always has room for the runs (a run needs two points and
- * at most one pixel in two starts a run), and only the entries a component
- * reaches are ever written.
+ * The extraction never unpacks the page. It reads the packed rows once, top to
+ * bottom, and finds each row's runs of ink with bit scans over 64 pixels at a
+ * time, blank words costing one test. A run takes the label of every run of
+ * the row above that it touches (columns overlapping or one apart: eight-
+ * connected), joining their labels in a union-find, or a new label when it
+ * touches none; only two rows of runs are kept. Each root holds its
+ * component's box, pixel count and the scan position of its first pixel inside
+ * the scan range, so the pixels of a component are those the neighbour search
+ * takes from that pixel. The outermost rows are skipped and runs are cut to
+ * the inner columns, as the cleared frame of the matrix form does. The roots
+ * met inside the range are listed in the order of their first pixels, which is
+ * the order in which the scan of the range would meet them. The labels grow by
+ * doubling; the working memory is the labels and two rows of runs, not the
+ * page.
  */
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "corral.h"
@@ -72,187 +77,210 @@ size_t capacity_of(int capacity)
     return capacity > 0 ? static_cast<size_t>(capacity) : 0;
 }
 
-/* One queued run of the extraction's search: row y, columns left .. right.
- * Two points' worth of the point buffer. */
-struct run {
-    int32_t y, left, right, unused;
+/* One run of ink in a row: columns left .. right, and the label it was given. */
+struct span {
+    int32_t left, right;
+    uint32_t label;
 };
-static_assert(sizeof(run) == 2 * sizeof(ocr_point), "a run fills two points");
 
-struct component_box {
+/* A label of the extraction and, while it is a root, what its component holds
+ * so far: the box, the pixel count and, in first, the place in scan order of
+ * its first pixel inside the scan range (y * columns + x; -1 for none yet). */
+struct label_info {
+    uint32_t parent;
     int32_t left, top, right, bottom;
     uint64_t pixels;
+    int64_t first;
 };
 
-/* The extraction's matrix holds only 0 and 1, so its bytes are read and cleared
- * eight at a time: in a word loaded with load8, byte k is the pixel k places on,
- * and a byte is clear exactly where its low bit is. */
-constexpr uint64_t low_bits = 0x0101010101010101ull;
-
-inline uint64_t load8(const uint8_t *p)
+/* The 64 pixels of a packed row from byte i on, leftmost in the top bit; bytes
+ * past the row's end read as blank. */
+inline uint64_t load_pixels(const uint8_t *row, int32_t i, int32_t bytes)
 {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
+    uint8_t b[8] = {};
+    std::memcpy(b, row + i, static_cast<size_t>(bytes - i < 8 ? bytes - i : 8));
+    uint64_t w = 0;
+    for (int k = 0; k < 8; ++k)
+        w = w << 8 | b[k];
     return w;
 }
 
-inline void store8(uint8_t *p, uint64_t w)
-{
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    std::memcpy(p, &w, 8);
-}
-
-/* Index of the first, and of the last, nonzero byte of a nonzero word. */
-inline int first_byte(uint64_t w)
+inline int leading_zeros(uint64_t w)
 {
 #if defined(__GNUC__)
-    return __builtin_ctzll(w) >> 3;
+    return __builtin_clzll(w);
 #else
-    int k = 0;
-    while (!(w & 0xFF)) w >>= 8, ++k;
-    return k;
+    int n = 0;
+    while (!(w >> 63)) w <<= 1, ++n;
+    return n;
 #endif
 }
 
-inline int last_byte(uint64_t w)
+/* The runs of a packed row of bytes bytes (columns pixels), cut to columns 1 ..
+ * columns - 2 so that the outermost columns are never ink, into out; answers
+ * their number. Blank words cost one test, and each run two bit scans. */
+size_t find_runs(const uint8_t *row, int32_t bytes, int32_t columns, span *out)
 {
-#if defined(__GNUC__)
-    return 7 - (__builtin_clzll(w) >> 3);
-#else
-    int k = 7;
-    while (!(w >> 56)) w <<= 8, --k;
-    return k;
+    size_t n = 0;
+    auto emit = [&](int32_t a, int32_t b) {
+        if (a < 1) a = 1;
+        if (b > columns - 2) b = columns - 2;
+        if (a <= b) out[n++] = span{a, b, 0};
+    };
+    bool open = false;
+    int32_t start = 0;
+    for (int32_t i = 0; i < bytes; i += 8) {
+        uint64_t w;
+        if (i + 8 <= bytes) {
+            std::memcpy(&w, row + i, 8);
+            if (!w && !open)
+                continue;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            w = __builtin_bswap64(w);
+#elif !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+            w = load_pixels(row, i, bytes);
 #endif
-}
-
-/* The run of set pixels in row through column x (which is set), found by walking
- * out to the first clear pixel on either side, then cleared. The frame stops
- * both walks inside the row. */
-inline void take_run(uint8_t *row, int32_t x, int32_t columns, int32_t &left, int32_t &right)
-{
-    int32_t a = x, b = x;
-    for (;;) {
-        if (a < 8) {
-            while (row[a - 1])
-                --a;
-            break;
+        } else {
+            w = load_pixels(row, i, bytes);
         }
-        const uint64_t clear = ~load8(row + a - 8) & low_bits;
-        if (clear) {
-            a = a - 7 + last_byte(clear);
-            break;
+        const int32_t base = 8 * i;
+        if (open) {
+            if (!~w)
+                continue;
+            const int e = leading_zeros(~w);
+            emit(start, base + e - 1);
+            open = false;
+            w &= ~0ull >> e;
         }
-        a -= 8;
-    }
-    for (;;) {
-        if (b + 9 > columns) {
-            while (row[b + 1])
-                ++b;
-            break;
-        }
-        const uint64_t clear = ~load8(row + b + 1) & low_bits;
-        if (clear) {
-            b += first_byte(clear);
-            break;
-        }
-        b += 8;
-    }
-    const int32_t n = b - a + 1;
-    if (n <= 8 && a + 8 <= columns)
-        store8(row + a, n == 8 ? 0 : load8(row + a) & (~0ull << (8 * n)));
-    else
-        std::memset(row + a, 0, static_cast<size_t>(n));
-    left = a;
-    right = b;
-}
-
-/* The first set pixel of row in columns x .. last (last < columns), or last + 1
- * when there is none. */
-inline int32_t next_set(const uint8_t *row, int32_t x, int32_t last, int32_t columns)
-{
-    while (x <= last) {
-        if (x + 8 > columns) {
-            while (x <= last && !row[x])
-                ++x;
-            return x;
-        }
-        const int32_t span = last - x + 1;
-        const uint64_t w = load8(row + x) & (span >= 8 ? ~0ull : ~0ull >> (64 - 8 * span));
-        if (w)
-            return x + first_byte(w);
-        x += 8;
-    }
-    return last + 1;
-}
-
-/* The first set pixel in x .. last of a row whose packed form is packed, or
- * last + 1: blank packed bytes skip eight pixels, blank packed words 64, and
- * the eight matrix bytes of a packed byte with ink are read as one word. The
- * row's width is a whole number of bytes. */
-inline int32_t next_seed(const uint8_t *packed, const uint8_t *row, int32_t x, int32_t last)
-{
-    while (x <= last) {
-        const int32_t byte = x >> 3;
-        if (!packed[byte]) {
-            x = 8 * (byte + 1);
-            while (static_cast<int64_t>(x) + 63 <= last && load8(packed + x / 8) == 0)
-                x += 64;
-            continue;
-        }
-        const uint64_t w = load8(row + 8 * byte) & (~0ull << (8 * (x & 7)));
-        if (w) {
-            const int32_t at = 8 * byte + first_byte(w);
-            return at <= last ? at : last + 1;
-        }
-        x = 8 * (byte + 1);
-    }
-    return last + 1;
-}
-
-/* Takes the whole component of the set pixel (x, y), queueing its runs in
- * queue, and answers its bounding box and pixel count. */
-component_box take_component(pixel_matrix m, int32_t columns, int32_t y, int32_t x, run *queue)
-{
-    int32_t a, b;
-    take_run(m[y], x, columns, a, b);
-    queue[0] = run{y, a, b, 0};
-    component_box box{a, y, b, y, static_cast<uint64_t>(b - a + 1)};
-    size_t head = 0, tail = 1;
-    while (head < tail) {
-        const run r = queue[head++];
-        for (int32_t ny = r.y - 1; ny <= r.y + 1; ny += 2) {
-            uint8_t *row = m[ny];
-            const int32_t last = r.right + 1;
-            for (int32_t nx = next_set(row, r.left - 1, last, columns); nx <= last;
-                 nx = next_set(row, nx, last, columns)) {
-                take_run(row, nx, columns, a, b);
-                queue[tail++] = run{ny, a, b, 0};
-                if (a < box.left) box.left = a;
-                if (b > box.right) box.right = b;
-                if (ny < box.top) box.top = ny;
-                if (ny > box.bottom) box.bottom = ny;
-                box.pixels += static_cast<uint64_t>(b - a + 1);
-                nx = b + 2; /* b + 1 is clear */
+        while (w) {
+            const int s = leading_zeros(w);
+            const uint64_t gaps = ~w & (~0ull >> s);
+            if (!gaps) {
+                start = base + s;
+                open = true;
+                break;
             }
+            const int e = leading_zeros(gaps);
+            emit(base + s, base + e - 1);
+            w &= ~0ull >> e;
         }
     }
-    return box;
+    if (open)
+        emit(start, columns - 1);
+    return n;
 }
 
-/* Clears row 0, the last row, and the first and last column of every row. */
-void clear_frame(pixel_matrix m, int32_t columns, int32_t rows)
-{
-    std::memset(m[0], 0, static_cast<size_t>(columns));
-    std::memset(m[rows - 1], 0, static_cast<size_t>(columns));
-    for (int32_t y = 0; y < rows; ++y) {
-        m[y][0] = 0;
-        m[y][columns - 1] = 0;
+/* The labels of one extraction, in a block taken through OCR_malloc that grows
+ * by doubling. */
+class label_set {
+  public:
+    ~label_set() { OCR_free(labels_); }
+    label_info *data() { return labels_; }
+    uint32_t count() const { return count_; }
+
+    /* A new root holding the run left .. right of row y; false when it cannot be
+     * had. */
+    bool add(uint32_t &label, int32_t y, int32_t left, int32_t right)
+    {
+        if (count_ == capacity_ && !grow())
+            return false;
+        label = count_++;
+        labels_[label] = label_info{label, left, y, right, y, 0, -1};
+        return true;
     }
+
+    uint32_t find(uint32_t label)
+    {
+        while (labels_[label].parent != label) {
+            const uint32_t up = labels_[labels_[label].parent].parent;
+            labels_[label].parent = up;
+            label = up;
+        }
+        return label;
+    }
+
+    /* Joins the components of roots a and b under the older of the two, which
+     * takes what the other held; answers the root. */
+    uint32_t join(uint32_t a, uint32_t b)
+    {
+        if (a == b)
+            return a;
+        if (b < a) {
+            const uint32_t t = a;
+            a = b;
+            b = t;
+        }
+        label_info &to = labels_[a];
+        const label_info &from = labels_[b];
+        if (from.left < to.left) to.left = from.left;
+        if (from.top < to.top) to.top = from.top;
+        if (from.right > to.right) to.right = from.right;
+        if (from.bottom > to.bottom) to.bottom = from.bottom;
+        to.pixels += from.pixels;
+        if (from.first >= 0 && (to.first < 0 || from.first < to.first))
+            to.first = from.first;
+        labels_[b].parent = a;
+        return a;
+    }
+
+  private:
+    bool grow()
+    {
+        const size_t most = SIZE_MAX / sizeof(label_info) < 0x7FFFFFFFu ? SIZE_MAX / sizeof(label_info)
+                                                                          : 0x7FFFFFFFu;
+        if (capacity_ >= most)
+            return false;
+        size_t next = capacity_ ? 2 * static_cast<size_t>(capacity_) : 1024;
+        if (next > most)
+            next = most;
+        void *p = OCR_realloc(labels_, next * sizeof(label_info));
+        if (!p)
+            return false;
+        labels_ = static_cast<label_info *>(p);
+        capacity_ = static_cast<uint32_t>(next);
+        return true;
+    }
+
+    label_info *labels_ = nullptr;
+    uint32_t count_ = 0, capacity_ = 0;
+};
+
+/* Labels the runs of row y (runs of them in cur) against the runs of the row
+ * above (above of them in prev): a run joins every run above that it touches,
+ * eight-connected (columns overlapping or one apart), and starts a new label
+ * when it touches none. Each run's pixels, box and, inside the range, first
+ * pixel go to its root. False when a label cannot be had. */
+bool label_row(label_set &set, const span *prev, size_t above, span *cur, size_t runs, int32_t y,
+               const ocr_rect &range, int32_t columns)
+{
+    const bool in_rows = y >= range.top && y <= range.bottom;
+    size_t j = 0;
+    for (size_t i = 0; i < runs; ++i) {
+        span &r = cur[i];
+        while (j < above && prev[j].right < r.left - 1)
+            ++j;
+        uint32_t root = UINT32_MAX;
+        for (size_t k = j; k < above && prev[k].left <= r.right + 1; ++k) {
+            const uint32_t other = set.find(prev[k].label);
+            root = root == UINT32_MAX ? other : set.join(root, other);
+        }
+        if (root == UINT32_MAX && !set.add(root, y, r.left, r.right))
+            return false;
+        label_info &c = set.data()[root];
+        if (r.left < c.left) c.left = r.left;
+        if (r.right > c.right) c.right = r.right;
+        if (y > c.bottom) c.bottom = y;
+        c.pixels += static_cast<uint64_t>(r.right - r.left + 1);
+        const int32_t from = r.left > range.left ? r.left : range.left;
+        const int32_t to = r.right < range.right ? r.right : range.right;
+        if (in_rows && from <= to) {
+            const int64_t at = static_cast<int64_t>(y) * columns + from;
+            if (c.first < 0 || at < c.first)
+                c.first = at;
+        }
+        r.label = root;
+    }
+    return true;
 }
 
 void release_list(cpnt_node *head)
@@ -285,57 +313,73 @@ int extract_components(const bank_image &image, const ocr_rect *region, int min_
     int32_t columns, rows;
     if (!page_extent(image, columns, rows))
         return 0;
-    pixel_matrix m = unpack_page(image, columns, rows);
-    if (!m)
-        return 0;
-    clear_frame(m, columns, rows);
-
-    const size_t pixels = static_cast<size_t>(rows) * static_cast<size_t>(columns);
-    void *buffer = nullptr;
-    if (pixels <= SIZE_MAX / sizeof(ocr_point))
-        buffer = OCR_malloc(pixels * sizeof(ocr_point));
-    if (!buffer) {
-        FreeMatrix(reinterpret_cast<void **>(m));
-        return 0;
-    }
-    run *queue = static_cast<run *>(buffer);
-
     ocr_rect range;
     scan_range(region, columns, rows, range);
-    cpnt_node *head = nullptr, *tail = nullptr;
-    int result = 1;
-    for (int32_t y = range.top; y <= range.bottom && result; ++y) {
-        const uint8_t *packed = fetch_image_row(image.handle, y);
-        const uint8_t *row = m[y];
-        /* the packed row only speeds the scan up: without it the matrix is read */
-        auto next = [&](int32_t from) {
-            return packed ? next_seed(packed, row, from, range.right)
-                          : next_set(row, from, range.right, columns);
-        };
-        for (int32_t x = next(range.left); x <= range.right; x = next(x + 1)) {
-            const component_box box = take_component(m, columns, y, x, queue);
-            if (static_cast<int64_t>(box.pixels) <= static_cast<int64_t>(min_pixels))
-                continue;
-            cpnt_node *c = cpnt_alloc();
-            if (c == OCRK_BAD_PTR || !c) {
-                result = 0;
-                break;
-            }
-            c->coord_left = c->ori_left = box.left;
-            c->coord_right = c->ori_right = box.right;
-            c->coord_top = c->ori_top = box.top;
-            c->coord_bottom = c->ori_bottom = box.bottom;
-            c->pixel_count = static_cast<uint32_t>(box.pixels);
-            (tail ? tail->next : head) = c;
-            tail = c;
-        }
-    }
 
-    OCR_free(buffer);
-    FreeMatrix(reinterpret_cast<void **>(m));
-    if (!result) {
-        release_list(head);
+    /* two rows of runs: a row has at most one run in two pixels */
+    const size_t per_row = static_cast<size_t>(columns) / 2 + 1;
+    if (per_row > SIZE_MAX / (2 * sizeof(span)))
         return 0;
+    span *runs = static_cast<span *>(OCR_malloc(2 * per_row * sizeof(span)));
+    if (!runs)
+        return 0;
+    span *prev = runs, *cur = runs + per_row;
+    size_t above = 0;
+    label_set set;
+    int result = 1;
+    for (int32_t y = 0; y < rows && result; ++y) {
+        const uint8_t *row = fetch_image_row(image.handle, y);
+        if (!row) {
+            result = 0;
+            break;
+        }
+        if (y == 0 || y == rows - 1) {
+            above = 0; /* the outermost rows are never ink */
+            continue;
+        }
+        const size_t n = find_runs(row, image.bytes_per_row, columns, cur);
+        if (!label_row(set, prev, above, cur, n, y, range, columns))
+            result = 0;
+        span *t = prev;
+        prev = cur;
+        cur = t;
+        above = n;
+    }
+    OCR_free(runs);
+    if (!result)
+        return 0;
+
+    /* the roots met inside the range and big enough, moved to the front in
+     * label order, then put in the order of their first pixels (label order is
+     * the order of the first pixels on the whole page, so without a region they
+     * already are) */
+    label_info *labels = set.data();
+    size_t kept = 0;
+    for (uint32_t i = 0; i < set.count(); ++i) {
+        const label_info &c = labels[i];
+        if (c.parent == i && c.first >= 0 &&
+            static_cast<int64_t>(c.pixels) > static_cast<int64_t>(min_pixels))
+            labels[kept++] = c;
+    }
+    auto earlier = [](const label_info &a, const label_info &b) { return a.first < b.first; };
+    if (!std::is_sorted(labels, labels + kept, earlier))
+        std::sort(labels, labels + kept, earlier);
+
+    cpnt_node *head = nullptr, *tail = nullptr;
+    for (size_t i = 0; i < kept; ++i) {
+        const label_info &box = labels[i];
+        cpnt_node *c = cpnt_alloc();
+        if (c == OCRK_BAD_PTR || !c) {
+            release_list(head);
+            return 0;
+        }
+        c->coord_left = c->ori_left = box.left;
+        c->coord_right = c->ori_right = box.right;
+        c->coord_top = c->ori_top = box.top;
+        c->coord_bottom = c->ori_bottom = box.bottom;
+        c->pixel_count = static_cast<uint32_t>(box.pixels);
+        (tail ? tail->next : head) = c;
+        tail = c;
     }
     *out = head;
     return 1;
