@@ -8,8 +8,9 @@
 //
 // Beside the warm rows: the first call in a fresh process (this program run
 // again with --first-call=ours or --first-call=leptonica, one process an
-// iteration, median and range as counters), and growth: the page tiled 2 x 1
-// and 2 x 2 against two and four single pages, for both sides.
+// iteration, median and range as counters, with the median peak resident
+// memory that call adds, in MiB and against the unpacked page), and growth: the
+// page tiled 2 x 1 and 2 x 2 against two and four single pages, for both sides.
 //
 // The page: a raw PBM named on the command line (for example the a4_mixed page
 // the test build renders into tests/samples/generated/), else an A4 page tiled
@@ -215,6 +216,29 @@ void opencv_bench(benchmark::State &state, int threads) {
 void BM_OpenCV(benchmark::State &state) { opencv_bench(state, 1); }
 void BM_OpenCVThreads(benchmark::State &state) { opencv_bench(state, -1); }
 
+// ---- peak resident memory ----------------------------------------------------------
+
+long status_kib(const char *key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0 && line[n] == ':') return std::stol(line.substr(n + 1));
+    return -1;
+}
+
+// Peak resident memory of one call above what was resident before it, in KiB;
+// -1 when the peak cannot be reset.
+long peak_of(const std::function<void()> &call) {
+    std::ofstream reset("/proc/self/clear_refs");
+    if (!(reset << "5" << std::flush)) return -1;
+    const long base = status_kib("VmRSS");
+    call();
+    return status_kib("VmHWM") - base;
+}
+
+// ---- growth and the first call ---------------------------------------------------
+
 // Growth: one page n times as large against n single pages.
 void BM_OursPages(benchmark::State &state) {
     close_cpnt();
@@ -246,8 +270,9 @@ void BM_LeptonicaTiled(benchmark::State &state) {
 
 // The first call in a fresh process: this program run again with --first-call,
 // which reads the page, makes only the side's own input and times its first
-// extraction. Each iteration is one such process; its time is the child's.
-double first_call_in_child(const char *side) {
+// extraction, and measures the peak resident memory it adds (KiB, -1 when it
+// cannot). Each iteration is one such process; its time is the child's.
+double first_call_in_child(const char *side, double &peak_kib) {
     char self[4096];
     const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
     if (len <= 0) return -1;
@@ -257,22 +282,31 @@ double first_call_in_child(const char *side) {
     std::FILE *child = popen(cmd.c_str(), "r");
     if (!child) return -1;
     double us = -1;
-    if (std::fscanf(child, "%lf", &us) != 1) us = -1;
+    int n = 0;
+    if (std::fscanf(child, "%lf %d %lf", &us, &n, &peak_kib) != 3) us = -1;
     return pclose(child) == 0 ? us : -1;
 }
 
 void first_call_bench(benchmark::State &state, const char *side) {
-    std::vector<double> times;
+    std::vector<double> times, peaks;
     for (auto _ : state) {
-        const double us = first_call_in_child(side);
+        double peak = -1;
+        const double us = first_call_in_child(side, peak);
         if (us < 0) {
             state.SkipWithError("the fresh process failed");
             return;
         }
         times.push_back(us);
+        peaks.push_back(peak);
         state.SetIterationTime(us * 1e-6);
     }
     std::sort(times.begin(), times.end());
+    std::sort(peaks.begin(), peaks.end());
+    const double unpacked_kib = double(the.page.height) * 8 * the.page.bytes_per_row / 1024.0;
+    if (peaks.front() >= 0) {
+        state.counters["peak_MiB"] = peaks[peaks.size() / 2] / 1024;
+        state.counters["peak_x_unpacked"] = peaks[peaks.size() / 2] / unpacked_kib;
+    }
     state.counters["median_us"] = times[times.size() / 2];
     state.counters["min_us"] = times.front();
     state.counters["max_us"] = times.back();
@@ -284,10 +318,15 @@ int first_call_child(const char *side) {
     if (!read_page(page_path)) return 1;
     const bool ours = std::strcmp(side, "ours") == 0;
     make_sides(the, ours, !ours);
-    const auto start = std::chrono::steady_clock::now();
-    const int n = ours ? ours_once() : leptonica_once();
-    const auto stop = std::chrono::steady_clock::now();
-    std::printf("%.1f %d\n", std::chrono::duration<double, std::micro>(stop - start).count(), n);
+    int n = 0;
+    double us = 0;
+    const long peak = peak_of([&] {
+        const auto start = std::chrono::steady_clock::now();
+        n = ours ? ours_once() : leptonica_once();
+        const auto stop = std::chrono::steady_clock::now();
+        us = std::chrono::duration<double, std::micro>(stop - start).count();
+    });
+    std::printf("%.1f %d %ld\n", us, n, peak);
     return 0;
 }
 
@@ -301,27 +340,6 @@ BENCHMARK(BM_LeptonicaPages)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LeptonicaTiled)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCV)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCVThreads)->Unit(benchmark::kMicrosecond);
-
-// ---- peak resident memory ----------------------------------------------------------
-
-long status_kib(const char *key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0 && line[n] == ':') return std::stol(line.substr(n + 1));
-    return -1;
-}
-
-// Peak resident memory of one call above what was resident before it, in KiB;
-// -1 when the peak cannot be reset.
-long peak_of(const std::function<void()> &call) {
-    std::ofstream reset("/proc/self/clear_refs");
-    if (!(reset << "5" << std::flush)) return -1;
-    const long base = status_kib("VmRSS");
-    call();
-    return status_kib("VmHWM") - base;
-}
 
 void print_memory() {
     const double unpacked = double(the.page.height) * 8 * the.page.bytes_per_row / 1024.0;
