@@ -4,8 +4,9 @@
 //     up to 64, where one call still ends within seconds);
 //   match_wordlist of a 12-byte string against a 5,000-word list, against the
 //     same loop over the reference aligner;
-//   str_similarity of a query against 100,000 records, and
-//     most_similar_str_in_db over the same records, against the plain table.
+//   str_similarity on 100,000 pairs of 8 to 40 byte strings, and
+//     most_similar_str_in_db of a query over 100,000 records of the same
+//     lengths, against the plain table of the longest common subsequence.
 // After the usual table it prints each pair's ratio, peer time over ours.
 #include <benchmark/benchmark.h>
 
@@ -99,9 +100,11 @@ void BM_WordlistReference(benchmark::State &state) {
     wordlist_run<ocrk_ref::reference_match_wordlist>(state);
 }
 
-// 100,000 records of 32 bytes holding strings of 8 to 30 bytes; the query is
-// one of them damaged, so that no record scores 100 and the scan runs to the end.
-constexpr int record_size = 32;
+// 100,000 records of 48 bytes holding strings of 8 to 40 bytes. The pairs for
+// str_similarity are record k and record count - 1 - k, both 8 to 40 bytes. The
+// query of the table scan is record 4321 with its last byte replaced by one that
+// no record holds, so that no record scores 100 and the scan runs to the end.
+constexpr int record_size = 48;
 constexpr int record_count = 100000;
 
 struct RecordInput {
@@ -110,34 +113,32 @@ struct RecordInput {
     RecordInput() : table(static_cast<size_t>(record_size) * record_count, '\0') {
         std::mt19937 rng(100);
         for (int k = 0; k < record_count; ++k) {
-            std::string r = card_text(rng, 8 + static_cast<int>(rng() % 23));
+            std::string r = card_text(rng, 8 + static_cast<int>(rng() % 33));
             r.copy(&table[static_cast<size_t>(k) * record_size], r.size());
         }
-        query = std::string(&table[static_cast<size_t>(4321) * record_size]) + "#";
+        query = record(4321);
+        query.back() = '#';
     }
     const char *record(int k) const { return &table[static_cast<size_t>(k) * record_size]; }
+    const char *partner(int k) const { return record(record_count - 1 - k); }
 };
 
-void BM_Similarity(benchmark::State &state) {
+// One iteration: the 100,000 pairs; items are pairs.
+template <int (*Similarity)(const char *, const char *)>
+void similarity_run(benchmark::State &state) {
     RecordInput in;
     for (auto _ : state) {
         long sum = 0;
-        for (int k = 0; k < record_count; ++k)
-            sum += str_similarity(in.query.c_str(), in.record(k));
+        for (int k = 0; k < record_count; ++k) sum += Similarity(in.record(k), in.partner(k));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * record_count);
 }
 
+int32_t ours_similarity(const char *a, const char *b) { return str_similarity(a, b); }
+void BM_Similarity(benchmark::State &state) { similarity_run<ours_similarity>(state); }
 void BM_SimilarityTable(benchmark::State &state) {
-    RecordInput in;
-    for (auto _ : state) {
-        long sum = 0;
-        for (int k = 0; k < record_count; ++k)
-            sum += ocrk_ref::reference_similarity(in.query.c_str(), in.record(k));
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * record_count);
+    similarity_run<ocrk_ref::reference_similarity>(state);
 }
 
 void BM_MostSimilar(benchmark::State &state) {
@@ -176,6 +177,6 @@ int main(int argc, char **argv) {
          {"match_two_string 32", "BM_Align/32", "BM_AlignReference/32", "ours", "exhaustive"},
          {"match_two_string 64", "BM_Align/64", "BM_AlignReference/64", "ours", "exhaustive"},
          {"match_wordlist 5000", "BM_Wordlist", "BM_WordlistReference", "ours", "exhaustive"},
-         {"str_similarity 100k", "BM_Similarity", "BM_SimilarityTable", "ours", "table"},
-         {"most_similar 100k", "BM_MostSimilar", "BM_MostSimilarTable", "ours", "table"}});
+         {"str_similarity 100k pairs", "BM_Similarity", "BM_SimilarityTable", "ours", "table"},
+         {"most_similar 100k records", "BM_MostSimilar", "BM_MostSimilarTable", "ours", "table"}});
 }

@@ -1,8 +1,10 @@
 // str_similarity and most_similar_str_in_db: fixed scores, the bit-parallel
 // subsequence against the plain table at every length (one word, several words,
-// beyond the in-call storage), heap failure, and the record scan's rules.
+// beyond the in-call storage; every pair of lengths up to 130), heap failure,
+// independence from the alignment's state, and the record scan's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,6 +71,55 @@ TEST(StrSimilarity, EqualsThePlainTable) {
         ASSERT_EQ(str_similarity(a.c_str(), b.c_str()), reference_similarity(a.c_str(), b.c_str()))
             << a.size() << " x " << b.size() << " bytes, alphabet " << alphabet;
     }
+}
+
+// Every pair of lengths 0 to 130 (one word, across the 64-byte edge, two and
+// three words), each in both orders: equal strings, copies with a byte changed,
+// and random strings over alphabets from two bytes to all 255 with high bytes.
+TEST(StrSimilarity, EveryLengthPairUpTo130EqualsThePlainTable) {
+    std::mt19937 rng(131);
+    for (int la = 0; la <= 130; ++la) {
+        for (int lb = 0; lb <= 130; ++lb) {
+            const int shape = (la * 131 + lb) % 5;
+            const int alphabet = shape == 4 ? 255 : 2 << (2 * shape);  // 2, 8, 32, 128, 255
+            auto make = [&](int n) {
+                std::string s;
+                for (int i = 0; i < n; ++i)
+                    s += static_cast<char>(1 + (rng() % alphabet + (shape == 3 ? 127 : 0)) % 255);
+                return s;
+            };
+            std::string a = make(la), b = make(lb);
+            if (la == lb && rng() % 3 == 0) {
+                b = a;  // equal, or one byte apart
+                if (lb > 0 && rng() % 2) b[rng() % lb] = static_cast<char>(1 + rng() % 255);
+            }
+            const int expected = reference_similarity(a.c_str(), b.c_str());
+            ASSERT_EQ(str_similarity(a.c_str(), b.c_str()), expected)
+                << la << " x " << lb << " bytes, alphabet " << alphabet;
+            ASSERT_EQ(str_similarity(b.c_str(), a.c_str()), expected)
+                << lb << " x " << la << " bytes, alphabet " << alphabet;
+        }
+    }
+}
+
+// The alignment's process-wide state and the similarity do not disturb each
+// other: similarity between alignment calls scores as alone, and an alignment
+// after similarity calls maps as before them.
+TEST(StrSimilarity, UnaffectedByAlignmentCalls) {
+    const std::string s = "0l1O-2Z5S", t = "Ol10-zZSs";
+    int16_t first[16], again[16];
+    ASSERT_EQ(match_two_string(s.c_str(), t.c_str(), first), 0);
+    std::mt19937 rng(9);
+    for (int round = 0; round < 200; ++round) {
+        std::string a, b;
+        for (int n = rng() % 100; n > 0; --n) a += static_cast<char>('0' + rng() % 8);
+        for (int n = rng() % 100; n > 0; --n) b += static_cast<char>('0' + rng() % 8);
+        int16_t out[128];
+        ASSERT_EQ(match_two_string(a.substr(0, 60).c_str(), b.substr(0, 60).c_str(), out), 0);
+        ASSERT_EQ(str_similarity(a.c_str(), b.c_str()), reference_similarity(a.c_str(), b.c_str()));
+    }
+    ASSERT_EQ(match_two_string(s.c_str(), t.c_str(), again), 0);
+    EXPECT_TRUE(std::equal(first, first + s.size(), again));
 }
 
 TEST(StrSimilarity, OnlyStringsBeyond256BytesTakeHeapAndFailSafely) {
@@ -177,6 +228,39 @@ TEST(MostSimilarStrInDb, EqualsThePlainScanOverManyRecords) {
         EXPECT_EQ(most_similar_str_in_db(q, bytes.data(), size, first, last, 2, &out),
                   reference_most_similar(q, bytes.data(), size, first, last, 2, &ref_out));
         EXPECT_EQ(out, ref_out);
+    }
+}
+
+// Records of every length 0 to 130 (some of them high bytes, some copies of the
+// query) against queries of every length 1 to 130, at two offsets: the record
+// scan equals the plain one, including where an exact match stops it.
+TEST(MostSimilarStrInDb, RecordsAndQueriesUpTo130BytesEqualThePlainScan) {
+    std::mt19937 rng(130);
+    const int size = 140, count = 400;
+    auto make = [&](int n, int alphabet, int base) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += static_cast<char>(base + rng() % alphabet);
+        return s;
+    };
+    std::vector<char> bytes(static_cast<size_t>(size) * count, 'z');
+    auto put = [&](int k, int offset, const std::string &s) {
+        (s + '\0').copy(&bytes[static_cast<size_t>(k) * size + offset], s.size() + 1);
+    };
+    for (int ql = 1; ql <= 130; ++ql) {
+        const int alphabet = ql % 3 == 0 ? 4 : 40;
+        const int base = ql % 2 ? 'a' : 0xA0;  // high bytes as signed chars
+        const int offset = ql > 3 ? ql % 4 : 0;
+        std::string query = make(ql, alphabet, base);
+        for (int k = 0; k < count; ++k) put(k, offset, make(k % 131, alphabet, base));
+        if (ql % 5 == 0) put(static_cast<int>(rng() % count), offset, query);
+        const int first = static_cast<int>(rng() % 50), last = count - 1 - static_cast<int>(rng() % 50);
+        int32_t out = -1;
+        int ref_out = -1;
+        ASSERT_EQ(most_similar_str_in_db(query.c_str(), bytes.data(), size, first, last, offset, &out),
+                  reference_most_similar(query.c_str(), bytes.data(), size, first, last, offset,
+                                         &ref_out))
+            << "query of " << ql << " bytes";
+        ASSERT_EQ(out, ref_out) << "query of " << ql << " bytes";
     }
 }
 
