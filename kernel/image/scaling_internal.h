@@ -30,6 +30,13 @@ scale_axis scale_axis_for(int dst, int src);
  * for every value. */
 int32_t to_int32(double v);
 
+/* extract_region() - ExtractAndScalingInterestedAreaForBinaryImage, which is
+ * extract_region(..., false). At the scales 2 and 3 it works on the packed rows;
+ * plain keeps every scale on the plain way (unpack, SmoothEdge, pack), which
+ * gives the same bits and is what the packed way is tested against. */
+int extract_region(int handle, const ocr_rect *region, float scale, uint8_t **image, int *width,
+                   int *height, int *bytes_per_row, int *left_x, bool plain);
+
 } // namespace ocrk::detail
 
 #endif
