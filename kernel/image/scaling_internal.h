@@ -37,6 +37,18 @@ int32_t to_int32(double v);
 int extract_region(int handle, const ocr_rect *region, float scale, uint8_t **image, int *width,
                    int *height, int *bytes_per_row, int *left_x, bool plain);
 
+/* packed_row_words() - the 64-bit words of a packed copy's row of n bytes, as
+ * scale_packed reads it: whole words, rounded up to whole vector lanes. */
+int64_t packed_row_words(int64_t n);
+
+/* scale_packed() - the k x k pixels (k 2 or 3) of every block of source rows
+ * 2 .. h - 3 into the zeroed result of rows of stride bytes, from the packed copy
+ * (h rows of n bytes, each padded with 0 to 8 * packed_row_words(n) bytes;
+ * h >= 5). ring holds five rows of packed_row_words(n) + 2 words, marks ten rows
+ * of packed_row_words(n) words. */
+void scale_packed(int k, const uint8_t *packed, int64_t n, int64_t h, uint8_t *result,
+                  int64_t stride, uint64_t *ring, uint64_t *marks);
+
 } // namespace ocrk::detail
 
 #endif
