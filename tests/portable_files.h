@@ -119,6 +119,16 @@ inline bool make_symlink(const std::string &target, const std::string &link) {
 #endif
 }
 
+// Ends a test that needs a symbolic link make_symlink could not make: skipped on
+// Windows, which grants them only with a privilege (Wine makes none), failed
+// elsewhere. Used inside the test body, like GTEST_SKIP and FAIL.
+#if defined(_WIN32)
+#define OCRK_NO_SYMLINK_MADE() \
+    GTEST_SKIP() << "this Windows system makes no symbolic links (no privilege for them, or Wine)"
+#else
+#define OCRK_NO_SYMLINK_MADE() FAIL() << "no symbolic link made"
+#endif
+
 #if defined(_WIN32)
 inline void ignore_invalid_parameter(const wchar_t *, const wchar_t *, const wchar_t *, unsigned, uintptr_t) {}
 #endif

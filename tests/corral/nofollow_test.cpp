@@ -75,11 +75,7 @@ TEST_F(NoFollow, RefusesALinkLeavingItAndItsTargetAlone) {
     put(target, "keep me");
     const std::string link = path("link.txt"), dangling = path("dangling.txt");
     if (!ocrk_test::make_symlink(target, link)) {
-#if defined(_WIN32)
-        GTEST_SKIP() << "this Windows system makes no symbolic links (no privilege for them, or Wine)";
-#else
-        FAIL() << "no symbolic link made";
-#endif
+        OCRK_NO_SYMLINK_MADE();
     }
     ASSERT_TRUE(ocrk_test::make_symlink(path("nowhere.txt"), dangling));
     for (const char *mode : all_modes) {

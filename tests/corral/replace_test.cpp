@@ -115,11 +115,7 @@ TEST_F(Replace, RenameReplacesAFileOrALinkItself) {
 
     put(target, "the target's own");
     if (!ocrk_test::make_symlink(target, link)) {
-#if defined(_WIN32)
-        GTEST_SKIP() << "this Windows system makes no symbolic links (no privilege for them, or Wine)";
-#else
-        FAIL() << "no symbolic link made";
-#endif
+        OCRK_NO_SYMLINK_MADE();
     }
     put(from, "newer");
     EXPECT_EQ(OCR_rename(from.c_str(), link.c_str()), 0);

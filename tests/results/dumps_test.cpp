@@ -655,11 +655,7 @@ TEST_F(Results, APlantedLinkIsNotFollowed) {
     write_file(outside, "keep");
     if (!ocrk_test::make_symlink(outside, out("card01.txt"))) {
         block_free(b);
-#if defined(_WIN32)
-        GTEST_SKIP() << "this Windows system makes no symbolic links (no privilege for them, or Wine)";
-#else
-        FAIL() << "no symbolic link made";
-#endif
+        OCRK_NO_SYMLINK_MADE();
     }
     EXPECT_EQ(WriteRecogntionResult("d:\\scans\\card01.jpg", b), 1) << "a failed open is not reported";
     EXPECT_EQ(read_file(outside), "keep");
