@@ -1,13 +1,22 @@
 // str_similarity and most_similar_str_in_db: fixed scores, the bit-parallel
 // subsequence against the plain table at every length (one word, several words,
-// beyond the in-call storage; every pair of lengths up to 130), heap failure,
+// beyond the in-call storage; every pair of lengths up to 130; strings at the edge
+// of a page that cannot be read), heap failure,
 // independence from the alignment's state, and the record scan's rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "corral_testing.h"
 #include "ocrkernel/strmatch.h"
@@ -98,6 +107,71 @@ TEST(StrSimilarity, EveryLengthPairUpTo130EqualsThePlainTable) {
                 << la << " x " << lb << " bytes, alphabet " << alphabet;
             ASSERT_EQ(str_similarity(b.c_str(), a.c_str()), expected)
                 << lb << " x " << la << " bytes, alphabet " << alphabet;
+        }
+    }
+}
+
+// Two readable pages followed by one that cannot be read: a string whose
+// terminator is the last readable byte is measured without touching the
+// guard page, and one that runs across the page boundary is measured whole.
+class GuardedPages {
+public:
+    GuardedPages() {
+#ifdef _WIN32
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        page_ = info.dwPageSize;
+        base_ = static_cast<char *>(
+            VirtualAlloc(nullptr, 3 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old;
+        if (base_ && !VirtualProtect(base_ + 2 * page_, page_, PAGE_NOACCESS, &old))
+            base_ = nullptr;
+#else
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void *p = mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                       -1, 0);
+        base_ = p == MAP_FAILED ? nullptr : static_cast<char *>(p);
+        if (base_ && mprotect(base_ + 2 * page_, page_, PROT_NONE) != 0) base_ = nullptr;
+#endif
+    }
+    ~GuardedPages() {
+#ifdef _WIN32
+        if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        if (base_) munmap(base_, 3 * page_);
+#endif
+    }
+    // s copied so that its terminator is the byte just before offset from the
+    // start of the pages.
+    const char *place(const std::string &s, size_t offset) {
+        char *start = base_ + offset - s.size() - 1;
+        std::memcpy(start, s.c_str(), s.size() + 1);
+        return start;
+    }
+    bool ready() const { return base_ != nullptr; }
+    size_t page() const { return page_; }
+
+private:
+    size_t page_ = 0;
+    char *base_ = nullptr;
+};
+
+TEST(StrSimilarity, StringsAtAPageEdgeAreReadSafely) {
+    GuardedPages pages;
+    ASSERT_TRUE(pages.ready());
+    std::mt19937 rng(4096);
+    for (size_t la = 1; la <= 70; ++la) {
+        for (size_t lb : {size_t{1}, size_t{9}, size_t{40}, size_t{63}, size_t{64}, la}) {
+            std::string a, b;
+            for (size_t i = 0; i < la; ++i) a += static_cast<char>('a' + rng() % 4);
+            for (size_t i = 0; i < lb; ++i) b += static_cast<char>('a' + rng() % 4);
+            const int expected = reference_similarity(a.c_str(), b.c_str());
+            // a ends at the guard page; b ends right after the boundary of the
+            // two readable pages, so that it runs across it when long enough.
+            const char *pa = pages.place(a, 2 * pages.page());
+            const char *pb = pages.place(b, pages.page() + 3);
+            ASSERT_EQ(str_similarity(pa, pb), expected) << la << " x " << lb;
+            ASSERT_EQ(str_similarity(pb, pa), expected) << lb << " x " << la;
         }
     }
 }
