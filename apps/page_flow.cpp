@@ -64,7 +64,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "corral.h"
+#include "corral/corral.h"
 
 namespace page_flow {
 

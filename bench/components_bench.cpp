@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "corral.h"
+#include "corral/corral.h"
 #include "ocrkernel/image.h"
 #include "ocrkernel/records.h"
 #include "ratio_reporter.h"

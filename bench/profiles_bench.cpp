@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "corral.h"
+#include "corral/corral.h"
 #include "ocrkernel/image.h"
 #include "ratio_reporter.h"
 #include "sample_pages.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "../tests/sample_pages.h"
-#include "corral.h"
+#include "corral/corral.h"
 #include "ocrkernel/image.h"
 #include "ratio_reporter.h"
 

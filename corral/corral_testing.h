@@ -20,7 +20,7 @@
 #ifndef CORRAL_TESTING_H
 #define CORRAL_TESTING_H
 
-#include "corral.h"
+#include "corral/corral.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -42,7 +42,7 @@
 #include <cstring>
 
 #include "codecvt/internal.h"
-#include "corral.h"
+#include "corral/corral.h"
 #include "code_page_services.h"
 
 namespace ocrk::detail {

@@ -32,7 +32,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "corral.h"
+#include "corral/corral.h"
 #include "image/internal.h"
 #include "layout/internal.h"
 #include "ocrkernel/records.h"

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "image/internal.h"
-#include "corral.h"
+#include "corral/corral.h"
 
 namespace ocrk::detail {
 namespace {

@@ -40,7 +40,7 @@
 
 #include "image/internal.h"
 #include "image/profile_internal.h"
-#include "support/corral.h"
+#include "corral/corral.h"
 
 namespace ocrk::detail {
 namespace {

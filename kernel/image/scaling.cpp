@@ -32,7 +32,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "corral.h"
+#include "corral/corral.h"
 #include "image/internal.h"
 #include "image/scaling_internal.h"
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "corral.h"
+#include "corral/corral.h"
 #include "ocrkernel/image.h"
 
 namespace {

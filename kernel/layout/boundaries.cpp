@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "corral.h"
+#include "corral/corral.h"
 #include "image/internal.h"
 #include "layout/boundaries.h"
 #include "layout/internal.h"

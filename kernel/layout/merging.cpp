@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "corral.h"
+#include "corral/corral.h"
 #include "layout/internal.h"
 #include "ocrkernel/records.h"
 

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "corral.h"
+#include "corral/corral.h"
 #include "records/internal.h"
 
 namespace ocrk::detail {

@@ -4,7 +4,7 @@
 #define OCRK_RESULTS_DUMPS_H
 
 #include "ocrkernel/results.h"
-#include "support/corral.h"
+#include "corral/corral.h"
 
 namespace ocrk::detail {
 

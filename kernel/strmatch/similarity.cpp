@@ -33,7 +33,7 @@
 #define OCRK_SIMILARITY_AVX512 1
 #endif
 
-#include "corral.h"
+#include "corral/corral.h"
 #include "strmatch/internal.h"
 
 namespace ocrk::detail {

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "corral.h"
+#include "corral/corral.h"
 #include "ocrkernel/support.h"
 
 namespace {

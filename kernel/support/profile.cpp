@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "corral.h"
+#include "corral/corral.h"
 #include "ocrkernel/support.h"
 
 namespace {

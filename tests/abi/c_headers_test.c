@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "ocrkernel/ocrkernel.h"
-#include "corral.h"
+#include "corral/corral.h"
 
 static int failures;
 

@@ -19,7 +19,7 @@
 #include "ocrkernel/bank_image.h"
 #include "ocrkernel/layout.h"
 #include "ocrkernel/image.h"
-#include "corral.h"
+#include "corral/corral.h"
 
 #define OCRK_CAT2(a, b) a##b
 #define OCRK_CAT(a, b) OCRK_CAT2(a, b)

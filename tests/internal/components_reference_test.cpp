@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "corral.h"
+#include "corral/corral.h"
 #include "image/bank_pages.h"
 #include "image/internal.h"
 #include "pool_fixture.h"

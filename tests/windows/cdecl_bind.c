@@ -22,7 +22,7 @@
  * With CDECL_BIND_PROBE defined, one declaration without the convention is added,
  * to see the check refuse it. */
 #include "ocrkernel/ocrkernel.h"
-#include "corral.h"
+#include "corral/corral.h"
 #include "corral_testing.h"
 
 #ifdef CDECL_BIND_PROBE

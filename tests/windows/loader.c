@@ -47,7 +47,7 @@
 #endif
 
 #include "ocrkernel/ocrkernel.h"
-#include "corral.h"
+#include "corral/corral.h"
 
 #ifndef OCRK_CORRAL_LIB
 #  define OCRK_CORRAL_LIB "corral.dll"
