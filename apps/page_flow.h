@@ -26,6 +26,12 @@ struct Page {
     int bytes_per_row = 0;
     int dpi = 0;  // 0 when the file does not say
     std::vector<uint8_t> bits;
+    // How the page was made one bit: "binary" (the file was), "adaptive" or
+    // "global"; and the skew measured before it was straightened (degrees,
+    // positive clockwise), deskewed telling whether it was.
+    std::string binarization = "binary";
+    double skew_degrees = 0;
+    bool deskewed = false;
     const uint8_t *row(int y) const { return bits.data() + size_t(y) * size_t(bytes_per_row); }
 };
 
@@ -49,6 +55,21 @@ struct SubblockFigures {
     layout_parameter param{};     // what get_parameter_of_subblock measured
 };
 
+// One line as the page holds it: its box, its direction ('h' across, 'v' down)
+// and the boxes of its characters in reading order.
+struct LineFigures {
+    Box box{};
+    char direction = 'h';
+    std::vector<Box> chars;
+};
+
+// What is set apart from the text: kind is "frame", "rule", "table", "logo",
+// "picture" or "speck".
+struct Graphic {
+    std::string kind;
+    Box box{};
+};
+
 struct Step {
     const char *name;
     double ms;
@@ -68,6 +89,8 @@ struct Result {
     int components = 0;
     int main_subblock = -1;  // index into subblock_figures of the subblock with the most characters
     std::vector<SubblockFigures> subblock_figures;
+    std::vector<LineFigures> line_figures;  // every line of the page
+    std::vector<Graphic> graphics;
     std::vector<Step> steps;
     PoolCheck pools;
     bool dumped = false;
