@@ -178,6 +178,7 @@ bank_info *mem_bank_info(corral_bank *bank)
     return bank ? &bank->info : NULL;
 }
 
+#ifdef CORRAL_TEST_CONTROLS
 int corral_live_banks(void)
 {
     return bank_state.live;
@@ -195,3 +196,4 @@ const char *corral_bank_name(int handle)
         return NULL;
     return b->info.name;
 }
+#endif

@@ -1,5 +1,9 @@
 /* corral_testing.h - test controls of libcorral: fault injection, live counts and
  * console capture. For test programs only; production callers never use them.
+ * libcorral has them only when built with the test programs (OCRK_BUILD_TESTS or
+ * OCRK_BUILD_FUZZ, which compile them in and export them); a build without tests,
+ * the one that is installed, has none of them, and this header is never
+ * installed.
  *
  * Fault injection. corral_fault_arm(kind, n, sticky) makes the n-th call of that
  * kind counted from now fail (n >= 1); with sticky set, that call and every later

@@ -1,4 +1,5 @@
-/* faults.c - fault injection for tests: arm the n-th call of a kind to fail. */
+/* faults.c - fault injection for tests: arm the n-th call of a kind to fail.
+ * Built only with the test controls (CORRAL_TEST_CONTROLS). */
 #include "internal.h"
 
 static struct {

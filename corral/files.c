@@ -542,12 +542,15 @@ void OCR_FreeMemoryMap(const void *map)
     }
 }
 
+#ifdef CORRAL_TEST_CONTROLS
 int corral_live_mappings(void) { return map_state.live; }
 long corral_mappings_made(void) { return map_state.made; }
 long corral_mappings_freed(void) { return map_state.freed; }
+#endif
 
 /* ---- console ---- */
 
+#ifdef CORRAL_TEST_CONTROLS
 static struct {
     int capture;
     char *text;       /* captured text, always terminated while capture is on */
@@ -577,6 +580,7 @@ static void capture_append(const char *format, va_list ap)
     vsnprintf(console_state.text + console_state.length, (size_t)n + 1, format, ap);
     console_state.length += (size_t)n;
 }
+#endif
 
 int OCR_printf(const char *format, ...)
 {
@@ -584,13 +588,14 @@ int OCR_printf(const char *format, ...)
         return -1;
     va_list ap;
     va_start(ap, format);
-    int r;
+#ifdef CORRAL_TEST_CONTROLS
     if (console_state.capture) {
         capture_append(format, ap);
-        r = 0;
-    } else {
-        r = vprintf(format, ap);
+        va_end(ap);
+        return 0;
     }
+#endif
+    int r = vprintf(format, ap);
     va_end(ap);
     return r;
 }
@@ -606,6 +611,7 @@ int OCR_fprintf(OCR_FILE *file, const char *format, ...)
     return r;
 }
 
+#ifdef CORRAL_TEST_CONTROLS
 void corral_console_capture(int on)
 {
     if (!on)
@@ -621,3 +627,4 @@ const char *corral_console_take(void)
     console_state.length = console_state.capacity = 0;
     return console_state.taken ? console_state.taken : "";
 }
+#endif

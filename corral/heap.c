@@ -10,10 +10,12 @@
 
 long corral_heap_live;
 
+#ifdef CORRAL_TEST_CONTROLS
 long corral_live_heap_blocks(void)
 {
     return corral_heap_live;
 }
+#endif
 
 void *OCR_malloc(size_t size)
 {

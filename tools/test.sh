@@ -2,11 +2,13 @@
 # Sets up and runs every test: installs what is missing, checks that the generated
 # tables match their sources, builds the test build (AddressSanitizer +
 # UndefinedBehaviorSanitizer) and runs CTest (the fuzz targets' corpora replayed
-# included), builds and runs the same suites for Linux i386 and for Windows i686
-# and x86-64 under Wine (tools/platforms.sh), runs every fuzz target for a short
-# while, runs the optimised build of
-# every test program under valgrind memcheck, then checks that the optimised build
-# and the benchmarks compile. Exits non-zero on any failure.
+# included), installs the library into a temporary prefix and builds and runs
+# the downstream projects against it (tools/downstream.sh), builds and runs the
+# same suites for Linux i386 and for Windows i686 and x86-64 under Wine
+# (tools/platforms.sh), runs every fuzz target for a short while, runs the
+# optimised build of every test program under valgrind memcheck, then checks
+# that the optimised build and the benchmarks compile. Exits non-zero on any
+# failure.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -22,6 +24,9 @@ jobs=$(nproc)
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DOCRK_SANITIZE=ON
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 600
+
+# the library installed into a temporary prefix and used from outside the tree
+bash tools/downstream.sh
 
 # the same suites on Linux i386 and, under Wine, on Windows i686 and x86-64
 bash tools/platforms.sh
