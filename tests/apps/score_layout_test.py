@@ -1,6 +1,7 @@
 """Tests of tools/score_layout.py: the matching of found lines to true lines, the
 count of lines spanning two, both ground-truth formats, and the exit status on
-a page tool's JSON."""
+a page tool's JSON; and of the reading of Tesseract's hOCR in
+tools/layout_bench.py."""
 
 import contextlib
 import io
@@ -12,6 +13,7 @@ import unittest
 
 TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(TOP, "tools"))
+import layout_bench  # noqa: E402
 import score_layout as sl  # noqa: E402
 
 
@@ -139,6 +141,25 @@ class Files(unittest.TestCase):
                 with contextlib.redirect_stdout(io.StringIO()), \
                         contextlib.redirect_stderr(io.StringIO()):
                     self.assertEqual(sl.main(["--json", j, t]), status)
+
+
+class Hocr(unittest.TestCase):
+    def test_line_and_graphic_boxes_made_inclusive(self):
+        text = """<div class='ocr_page' id='page_1' title='image "x"; bbox 0 0 600 400'>
+   <div class='ocr_carea' id='block_1_1' title="bbox 10 10 300 100">
+    <p class='ocr_par' id='par_1_1' lang='eng' title="bbox 10 10 300 100">
+     <span class='ocr_line' id='line_1_1' title="bbox 10 10 300 40; baseline 0 -5; x_size 30">
+      <span class='ocrx_word' id='word_1_1' title='bbox 10 10 100 40; x_wconf 90'>Ya</span>
+     </span>
+     <span class='ocr_caption' id='line_1_2' title="bbox 10 60 300 100; baseline 0 -3">x</span>
+     <span class='ocr_textfloat' id='line_1_3' title="bbox 400 10 430 300; textangle 90">y</span>
+    </p></div>
+   <div class='ocr_separator' id='block_1_2' title="bbox 10 150 590 153"></div>
+   <div class='ocr_photo' id='block_1_3' title="bbox 0 0 600 400"></div></div>"""
+        lines, graphics = layout_bench.parse_hocr(text)
+        self.assertEqual(lines, [("h", (10, 10, 299, 39)), ("h", (10, 60, 299, 99)),
+                                 ("v", (400, 10, 429, 299))])
+        self.assertEqual(graphics, [("rule", (10, 150, 589, 152)), ("picture", (0, 0, 599, 399))])
 
 
 if __name__ == "__main__":
