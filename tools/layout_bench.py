@@ -119,7 +119,9 @@ def label(who, s):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(usage=__doc__.split("\n\n")[1].strip())
+    ap = argparse.ArgumentParser(usage=__doc__.split("\n\n")[1].strip()[len("usage: "):],
+                                 description=__doc__.split("\n\n", 2)[2],
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--ocrpage", required=True)
     ap.add_argument("--pages", default=os.path.join(TOP, "build", "bench", "pages"))
     ap.add_argument("--repeat", type=int, default=5)

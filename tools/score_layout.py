@@ -194,7 +194,9 @@ def table(scores, title="ours"):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(usage=__doc__.split("\n\n")[1].strip())
+    ap = argparse.ArgumentParser(usage=__doc__.split("\n\n")[1].strip()[len("usage: "):],
+                                 description=__doc__.split("\n\n", 2)[2],
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     how = ap.add_mutually_exclusive_group(required=True)
     how.add_argument("--ocrpage")
     how.add_argument("--json")
