@@ -71,12 +71,14 @@ class Hocr(html.parser.HTMLParser):
 
 
 def parse_hocr(text):
+    """The lines ('h' or 'v', box) and graphics (kind, box) of an hOCR text."""
     p = Hocr()
     p.feed(text)
     return p.lines, p.graphics
 
 
 def bench_cpu():
+    """The core to pin to: OCRK_BENCH_CPU when allowed, else the highest allowed."""
     allowed = sorted(os.sched_getaffinity(0))
     want = os.environ.get("OCRK_BENCH_CPU", "")
     return int(want) if want.isdigit() and int(want) in allowed else allowed[-1]
@@ -98,6 +100,7 @@ def timed(cmd, runs, env=None):
 
 
 def tesseract_langs():
+    """The languages whose data the installed Tesseract has."""
     done = subprocess.run(["tesseract", "--list-langs"], stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, text=True)
     return set(done.stdout.split()[1:]) if done.returncode == 0 else set()
@@ -114,11 +117,13 @@ def truths(pages_dir):
 
 
 def label(who, s):
+    """A side's label in the benchmark table, with its scores."""
     return (f"{who} r{s['recall']:.2f} p{s['precision']:.2f} s{s['spanning']} "
             f"g{s['graphics']}/{s['true_graphics']}")
 
 
 def main(argv):
+    """Runs both sides on every page; answers the exit status."""
     ap = argparse.ArgumentParser(usage=__doc__.split("\n\n")[1].strip()[len("usage: "):],
                                  description=__doc__.split("\n\n", 2)[2],
                                  formatter_class=argparse.RawDescriptionHelpFormatter)

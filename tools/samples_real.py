@@ -91,6 +91,7 @@ class Sheet:
         self.ink = 0
 
     def put(self, g, left, top):
+        """Pastes a glyph's ink with its top left at (left, top); answers its box."""
         self.text.paste(255, (left, top, left + g.ink.width, top + g.ink.height), g.ink)
         self.ink += g.count
         return (left, top, left + g.ink.width - 1, top + g.ink.height - 1)
@@ -123,6 +124,7 @@ class Sheet:
         self.add_line("v", text, chars)
 
     def add_line(self, direction, text, chars):
+        """Records a line of the ground truth: its characters (char, box) and their bounds."""
         self.lines.append(dict(dir=direction, text=text, chars=chars,
                                box=self.rs.union(c[1] for c in chars)))
 
@@ -167,6 +169,7 @@ def logo(sheet, l, t, d):
 
 
 def card_logo(rs):
+    """The card with a frame, a logo, two rules and sizes from 24 to 80 pixels."""
     s = Sheet(rs, "card_logo", 1050, 600, "big5")
     s.rect("frame", (18, 18, 1031, 581), width=5)
     logo(s, 58, 56, 132)
@@ -178,6 +181,7 @@ def card_logo(rs):
 
 
 def card_ja_v(rs):
+    """The vertical Japanese card: columns read downwards, right to left."""
     s = Sheet(rs, "card_ja_v", 600, 1050, "sjis")
     for key, size, centre, top, text in CARD_JA_V:
         s.vline(key, size, centre, top, text)
@@ -185,6 +189,7 @@ def card_ja_v(rs):
 
 
 def page_table(rs):
+    """A page with a title, a ruled table of 6 x 4 cells and a note below it."""
     s = Sheet(rs, "page_table", 2480, 1240, "big5")
     key, size, text = TABLE_TITLE
     s.hline(key, size, 150, 150, text)
@@ -217,6 +222,7 @@ VARIANTS = ("", "_photo", "_skew")
 
 
 def names():
+    """Every page of this module: each base with each variant."""
     return [base + v for base in BASES for v in VARIANTS]
 
 
@@ -273,6 +279,7 @@ def turn(sheet, page, degrees):
 # ---- writing -----------------------------------------------------------------------
 
 def write(rs, name, folder):
+    """Writes the page's image and ground truth into folder; answers their names."""
     base = name
     for v in VARIANTS[1:]:
         if name.endswith(v):

@@ -95,14 +95,17 @@ def read_truth(path):
 
 
 def box_of(cells):
+    """Four cells of numbers as a box."""
     return tuple(int(v) for v in cells)
 
 
 def area(b):
+    """The pixels of an inclusive box (0 when it is empty)."""
     return max(0, b[2] - b[0] + 1) * max(0, b[3] - b[1] + 1)
 
 
 def meet(a, b):
+    """The pixels two inclusive boxes share."""
     return area((max(a[0], b[0]), max(a[1], b[1]), min(a[2], b[2]), min(a[3], b[3])))
 
 
@@ -194,6 +197,7 @@ def table(scores, title="ours"):
 
 
 def main(argv):
+    """Scores the pages named on the command line; answers the exit status."""
     ap = argparse.ArgumentParser(usage=__doc__.split("\n\n")[1].strip()[len("usage: "):],
                                  description=__doc__.split("\n\n", 2)[2],
                                  formatter_class=argparse.RawDescriptionHelpFormatter)

@@ -18,6 +18,7 @@ import score_layout as sl  # noqa: E402
 
 
 def truth(lines, graphics=()):
+    """A ground truth of (direction, box, characters) lines and (kind, box) graphics."""
     t = sl.Truth("fake", "fake.pbm", "big5")
     t.lines = [(d, b, list(c)) for d, b, c in lines]
     t.graphics = list(graphics)
@@ -32,6 +33,7 @@ def chars_along(box, n):
 
 
 def union(boxes):
+    """The bounds of boxes."""
     return (min(b[0] for b in boxes), min(b[1] for b in boxes),
             max(b[2] for b in boxes), max(b[3] for b in boxes))
 
