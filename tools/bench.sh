@@ -3,7 +3,9 @@
 # program, each measuring ours against its peer in the same run, then prints one
 # table of every pair: what was measured, our time, the peer's time, the ratio.
 # Each program's own output is kept in build/bench/<program>.txt. Arguments go
-# to every program (Google Benchmark flags, e.g. --benchmark_min_time=0.1).
+# to every program (Google Benchmark flags, e.g. --benchmark_min_time=0.1). Last,
+# tools/layout_bench.py scores the page tool's layout and Tesseract's on every
+# sample page, with the time of each per page (build/bench/layout_bench.txt).
 # Each program pins itself to one core (bench/ratio_reporter.h): the highest
 # this script may run on, or OCRK_BENCH_CPU when that names one of them; run
 # under taskset -c N to choose the core from outside.
@@ -25,5 +27,14 @@ for b in build/bench/*_bench; do
     exit 1
   fi
 done
+# the layout of every sample page against Tesseract's, scored the same way
+echo "running layout_bench" >&2
+printf '#\t%s\n' layout_bench >>"$rows"
+if ! OCRK_BENCH_TABLE="$rows" python3 tools/layout_bench.py --ocrpage build/apps/ocrpage \
+    >build/bench/layout_bench.txt 2>&1; then
+  tail -n 20 build/bench/layout_bench.txt >&2
+  echo "bench.sh: layout_bench failed (its output: build/bench/layout_bench.txt)" >&2
+  exit 1
+fi
 echo >&2
 python3 tools/bench_table.py "$rows"

@@ -4,8 +4,10 @@ their ground truth.
 
 usage: /usr/bin/python3 tools/render_samples.py [--check] [--out DIR] [--page NAME]...
 
-  (no option)       write the committed pages into data/samples/ and the checksum
-                    of the page that is not committed (a4_mixed)
+  (no option)       write the committed pages into data/samples/ and the checksums
+                    of the pages that are not committed (a4_mixed.sha256 for the A4
+                    page, real_pages.sha256 for the variants and the table page of
+                    tools/samples_real.py)
   --check           render everything into a temporary folder and compare it with
                     data/samples/; exit 1 on any difference
   --page NAME       only this page (repeatable); with --out DIR, write it there
@@ -30,6 +32,11 @@ a character runs from its pen position over its advance, and from the font's
 ascent above the baseline to its descent below; the box of a line is the union of
 its cells, and lines are stacked so that no two line boxes meet. No kerning, no
 shaping: the same fonts give the same bytes on every run.
+
+The pages made like real ones (a card with a frame, a logo and rules, a vertical
+Japanese card, a page with a ruled table; each also photographed and skewed) come
+from tools/samples_real.py, which says how they are made and what their ground
+truth holds.
 """
 
 import argparse
@@ -38,6 +45,8 @@ import hashlib
 import os
 import sys
 import tempfile
+
+import samples_real
 
 try:
     from PIL import Image, ImageDraw, ImageFont, features
@@ -50,8 +59,12 @@ GAP = 2            # blank columns at least between the ink of neighbours in a l
 BORDER = 8         # no ink closer than this to the page border
 TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 SAMPLES = os.path.join(TOP, "data", "samples")
-NOT_COMMITTED = ("a4_mixed",)        # over a megabyte: rendered at build time
-CHECKSUMS = "a4_mixed.sha256"
+# pages rendered at build time (over a megabyte, or made from a committed one), and
+# the file in data/samples/ that pins their bytes
+CHECKSUMS = {"a4_mixed": "a4_mixed.sha256"}
+CHECKSUMS.update((n, "real_pages.sha256") for n in samples_real.names()
+                 if n not in samples_real.COMMITTED)
+NOT_COMMITTED = tuple(CHECKSUMS)
 
 NOTO = "/usr/share/fonts/opentype/noto/"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/"
@@ -215,6 +228,10 @@ PAGES = {
     ]),
 }
 
+
+# the pages made like real ones (tools/samples_real.py), and every page
+REAL = samples_real.names()
+ALL = list(PAGES) + REAL
 
 # ---- rendering -------------------------------------------------------------------
 
@@ -416,6 +433,9 @@ def font_name(key):
 
 
 def write_page(name, folder):
+    """Writes the page and its ground truth into folder; answers their file names."""
+    if name in REAL:
+        return samples_real.write(sys.modules[__name__], name, folder)
     page, lines = render(name)
     w, h = page.size
     with open(os.path.join(folder, name + ".pbm"), "wb") as out:
@@ -456,6 +476,7 @@ def write_page(name, folder):
     rows.append("end")
     with open(os.path.join(folder, name + ".txt"), "w", encoding="utf-8", newline="\n") as out:
         out.write("\n".join(rows) + "\n")
+    return [name + ".pbm", name + ".txt"]
 
 
 def sha256(path):
@@ -466,23 +487,24 @@ def sha256(path):
 def write_all(folder):
     """Every page into folder; the pages not committed only as their checksums."""
     with tempfile.TemporaryDirectory() as scratch:
-        sums = []
-        for name in PAGES:
+        sums = {file: [] for file in CHECKSUMS.values()}
+        for name in ALL:
             if name in NOT_COMMITTED:
-                write_page(name, scratch)
-                for ext in (".pbm", ".txt"):
-                    sums.append("%s  %s%s\n" % (sha256(os.path.join(scratch, name + ext)), name, ext))
+                for file in write_page(name, scratch):
+                    sums[CHECKSUMS[name]].append(
+                        "%s  %s\n" % (sha256(os.path.join(scratch, file)), file))
             else:
                 write_page(name, folder)
-    with open(os.path.join(folder, CHECKSUMS), "w", newline="\n") as out:
-        out.write("".join(sums))
+    for file, rows in sums.items():
+        with open(os.path.join(folder, file), "w", newline="\n") as out:
+            out.write("".join(rows))
 
 
 def check():
     with tempfile.TemporaryDirectory() as fresh:
         write_all(fresh)
         names = sorted(os.listdir(fresh))
-        committed = sorted(n for n in os.listdir(SAMPLES) if n.endswith((".pbm", ".txt", ".sha256")))
+        committed = sorted(n for n in os.listdir(SAMPLES) if n.endswith((".pbm", ".jpg", ".txt", ".sha256")))
         bad = [n for n in names if not os.path.exists(os.path.join(SAMPLES, n))
                or not filecmp.cmp(os.path.join(fresh, n), os.path.join(SAMPLES, n), shallow=False)]
         extra = [n for n in committed if n not in names]
@@ -503,7 +525,7 @@ def main():
         usage="/usr/bin/python3 tools/render_samples.py [--check] [--out DIR] [--page NAME]...")
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--out")
-    ap.add_argument("--page", action="append", choices=sorted(PAGES))
+    ap.add_argument("--page", action="append", choices=sorted(ALL))
     args = ap.parse_args()
     if args.check:
         return check()
