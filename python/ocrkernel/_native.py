@@ -119,6 +119,7 @@ class _Libraries:
     """The two loaded libraries, their paths and the code-table folder set."""
 
     def __init__(self):
+        """Nothing loaded yet."""
         self.lock = threading.Lock()
         self.kernel = None
         self.corral = None
@@ -189,6 +190,7 @@ def _find_pair():
 
 
 def _bind(library, prototypes):
+    """Gives each function of a library its result and argument types."""
     for name, (restype, argtypes) in prototypes.items():
         function = getattr(library, name)
         function.restype = restype

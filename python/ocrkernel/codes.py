@@ -68,6 +68,7 @@ def _code(code):
 
 
 def _double_byte_set(code_set):
+    """code_set as a CodeSet with an index layout of its own (BIG5, GB, SJIS, KSC)."""
     try:
         code_set = CodeSet(code_set)
     except ValueError:
@@ -132,6 +133,7 @@ def get_code_parameter():
     _native.kernel().GetCodeParameter(ctypes.byref(display), ctypes.byref(index))
 
     def named(value):
+        """The CodeSet of a value, or the value when it names none."""
         try:
             return CodeSet(value)
         except ValueError:
@@ -209,6 +211,7 @@ def gb_code_to_big5(code):
 
 
 def _as_bytes(text, encoding):
+    """text as bytes: a str encoded with encoding, bytes-like as they are."""
     if isinstance(text, str):
         return text.encode(encoding)
     return bytes(text)
@@ -216,8 +219,8 @@ def _as_bytes(text, encoding):
 
 def _transcode(data, convert):
     """data with each double-byte character (a byte of 0x81..0xFF and the byte
-    after it) replaced by convert(code), as the kernel reads text; other bytes, and a lead byte without
-    its trail, are copied."""
+    after it, as the kernel's string conversion reads text) replaced by
+    convert(code); other bytes, and a lead byte without its trail, are copied."""
     out = bytearray()
     i, n = 0, len(data)
     while i < n:

@@ -65,6 +65,7 @@ class Cut(NamedTuple):
 
 
 def _direction(direction):
+    """VERTICAL or HORIZONTAL for "v", "h" or the kernel's values."""
     if direction in ("v", "V", VERTICAL):
         return VERTICAL
     if direction in ("h", "H", HORIZONTAL):
@@ -84,6 +85,7 @@ def _packed_from_array(array):
 
 
 def _is_array(data):
+    """Whether data is an array (NumPy's) rather than packed bytes."""
     return hasattr(data, "__array_interface__") and not isinstance(data, (bytes, bytearray,
                                                                            memoryview))
 
@@ -119,6 +121,7 @@ class PageImage:
     OutOfResourcesError when the bank cannot be had."""
 
     def __init__(self, data, width=None, height=None, bytes_per_row=None):
+        """Packs the page and copies it into a new bank."""
         if _is_array(data):
             data, width, height = _packed_from_array(data)
             bytes_per_row = None
@@ -153,16 +156,20 @@ class PageImage:
             self._bank = -1
 
     def __enter__(self):
+        """The page itself."""
         return self
 
     def __exit__(self, *exc):
+        """Closes the page."""
         self.close()
 
     def __del__(self):
+        """Gives the bank back when the page was not closed."""
         if getattr(self, "_bank", -1) > 0:
             self.close()
 
     def _image(self):
+        """The bank_image record of the page; ArgumentError once closed."""
         if self._bank <= 0:
             raise ArgumentError("the page image is closed")
         return _native.BankImage(self._bank, self.bytes_per_row, self.height)
@@ -199,6 +206,7 @@ class PageImage:
         return found
 
     def _region(self, region, direction):
+        """A profile region as a Rect, refused outside the page or past 16-bit positions."""
         left, top, right, bottom = map(int, region)
         if not (0 <= left <= right < self.width and 0 <= top <= bottom < self.height):
             raise ArgumentError("the region %r is not inside the %d x %d page"

@@ -27,6 +27,7 @@ MATCH_MAX_LEN = 128
 
 
 def _encoding(encoding):
+    """encoding, or the codec of the display code set when None."""
     if encoding is not None:
         return encoding
     display = codes.get_code_parameter()[0]
@@ -151,6 +152,7 @@ class WordMatch(NamedTuple):
 
 
 def _checked_length(data, what):
+    """data, refused when longer than MATCH_MAX_LEN bytes."""
     if len(data) > MATCH_MAX_LEN:
         raise ArgumentError("%s is %d bytes, longer than %d" % (what, len(data), MATCH_MAX_LEN))
     return data

@@ -26,6 +26,7 @@ class CorralControls:
     BANK_CREATE, BANK_GET, HEAP = 0, 1, 2
 
     def __init__(self, library):
+        """The controls of a loaded libcorral, typed."""
         self.lib = library
         library.corral_fault_arm.argtypes = [ctypes.c_int, ctypes.c_long, ctypes.c_int]
         library.corral_fault_arm.restype = None
