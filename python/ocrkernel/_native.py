@@ -94,7 +94,7 @@ _KERNEL_PROTOTYPES = {
     "OCR_WideCharToMultiByte": (i32, [u32, u32, ptr(u16), i32, voidp, i32, charp, ptr(i32)]),
     "BIG5_to_GB": (i32, [u32, ptr(u16)]), "BIG5_to_GBs": (u16, [u32]),
     "GB_to_BIG5": (i32, [u32, ptr(u16)]), "GB_to_BIG5s": (u16, [u32]),
-    "set_code_converte_path": (i32, [charp]),
+    "set_code_converte_path": (i32, [charp]), "close_code_converter": (i32, []),
     "SetCodeParameter": (i32, [i32, i32]), "GetCodeParameter": (i32, [ptr(u8), ptr(u8)]),
     "str_similarity": (i32, [charp, charp]),
     "most_similar_str_in_db": (cint, [charp, voidp, i32, i32, i32, i32, ptr(i32)]),
@@ -239,13 +239,18 @@ def library_paths():
 
 def set_code_table_dir(folder):
     """Names the folder of the code-table files (big5.bin, gb.bin, sjis.bin,
-    ksc.bin) for the code-page conversions of code pages 950, 936, 932 and 949.
+    ksc.bin) for the code-page conversions of code pages 950, 936, 932 and 949;
+    None empties it (close_code_converter), so that a file name alone is opened.
 
     folder is a str or bytes path; a path separator is added when it does not end
     in one. The folder is not checked: conversions of a code page whose file is
     missing there go to the platform. Raises ArgumentError for an empty folder or
     one longer than 259 characters with its separator (the kernel keeps the
     previous folder then)."""
+    if folder is None:
+        kernel().close_code_converter()
+        _state.code_table_dir = None
+        return
     raw = os.fsencode(folder)
     if not raw:
         raise ArgumentError("the code-table folder is empty")
@@ -263,7 +268,8 @@ def set_code_table_dir(folder):
 
 def code_table_dir():
     """The code-table folder last set through this module (with its trailing
-    separator), or None when none was set; loads the libraries when they are not
+    separator), or None when none was set or it was emptied; loads the libraries
+    when they are not
     yet loaded."""
     kernel()
     return _state.code_table_dir

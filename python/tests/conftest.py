@@ -17,8 +17,7 @@ def kernel_settings():
     ocrkernel.set_code_parameter(ocrkernel.CodeSet.BIG5, ocrkernel.CodeSet.BIG5)
     yield
     ocrkernel.set_code_parameter(*parameters)
-    if folder:
-        ocrkernel.set_code_table_dir(folder)
+    ocrkernel.set_code_table_dir(folder)
 
 
 class CorralControls:

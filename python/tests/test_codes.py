@@ -133,3 +133,5 @@ def test_code_table_folder_refusals():
         ocrkernel.set_code_table_dir("d" * 259)   # 260 with its separator
     ocrkernel.set_code_table_dir("d" * 258)
     assert ocrkernel.code_table_dir() == "d" * 258 + os.sep
+    ocrkernel.set_code_table_dir(None)
+    assert ocrkernel.code_table_dir() is None
