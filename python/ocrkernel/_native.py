@@ -269,7 +269,6 @@ def set_code_table_dir(folder):
 def code_table_dir():
     """The code-table folder last set through this module (with its trailing
     separator), or None when none was set or it was emptied; loads the libraries
-    when they are not
-    yet loaded."""
+    when they are not yet loaded."""
     kernel()
     return _state.code_table_dir
