@@ -1,0 +1,43 @@
+"""ocrkernel: the utility kernel of an OCR engine, from Python.
+
+Plain ctypes over the shared libraries libocrkernel and libcorral: code sets and
+class indexes, BIG5/GB transcoding, the code-page conversions, string
+similarity, word lists and field patterns, and the connected components and
+profile cuts of binary pages.
+
+    >>> import ocrkernel
+    >>> ocrkernel.str_similarity("abc", "abd")
+    66
+    >>> ocrkernel.match_FLE("1OO-OO13", "nnn-nnnn")
+    '100-0013'
+
+Finding the libraries: the folder of OCRKERNEL_LIBRARY_DIR when set, else the
+library folder recorded when the package was installed, else the system's
+loader; they are loaded on the first call that needs them (library_paths()
+tells which were loaded). The code-table folder is OCRKERNEL_CODETABLE_DIR
+when set, else the installed one; set_code_table_dir names another.
+
+State. The kernel keeps process-wide state, shared by every thread and every
+user of the libraries in the process: the code parameters (set_code_parameter),
+the code-table folder and the code page whose table is selected, the string
+alignment state of match_wordlist and match_FLE, and the record pools the
+components are taken from. Calls keep the interpreter lock, so two Python
+threads never run kernel code at once, but what one thread sets (the code
+parameters above all) is what every other thread's calls then read: set them
+once, before conversions start, or keep the kernel to one thread.
+
+Errors. The documented failure values of the kernel raise the exceptions of
+ocrkernel.Error: ArgumentError (also a ValueError) for what the kernel refuses,
+NoMatchError, ConversionError, OutOfResourcesError (also a MemoryError) and
+LibraryNotFoundError (also an OSError).
+"""
+
+from . import _errors, codes, image, strmatch
+from ._errors import *  # noqa: F401,F403 - the exceptions
+from ._native import code_table_dir, library_paths, set_code_table_dir
+from .codes import *  # noqa: F401,F403 - code sets, indexes, transcoding, code pages
+from .image import *  # noqa: F401,F403 - page images, components, cuts
+from .strmatch import *  # noqa: F401,F403 - similarity, word lists, field patterns
+
+__all__ = (_errors.__all__ + ["library_paths", "set_code_table_dir", "code_table_dir"]
+           + codes.__all__ + strmatch.__all__ + image.__all__)
