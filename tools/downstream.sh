@@ -7,7 +7,7 @@
 #   cmake/      find_package(ocrkernel) from the install and from the build
 #               folder, and the source tree taken in with add_subdirectory;
 #   pkgconfig/  pkg-config --cflags --libs ocrkernel;
-# and runs the installed ocrpage. When python/ exists, its pytest suite runs
+# and runs the installed ocrpage; the Python module's pytest suite runs
 # against the install alone. The install is then moved to another folder, the
 # build folder removed, and the install used there the same way: nothing in it
 # depends on where it lies. Keeps the temporary folder when OCRK_KEEP_TMP=1.
@@ -89,11 +89,9 @@ cmake -S "$tmp/install/projects/downstream/cmake" -B "$tmp/use-source" -DCMAKE_B
 cmake --build "$tmp/use-source" -j "$jobs" >/dev/null
 ctest --test-dir "$tmp/use-source" --output-on-failure >/dev/null || fail "add_subdirectory"
 
-if [ -d "$top/python" ]; then
-  echo "== the Python module against the install"
-  (cd "$tmp" && PYTHONPATH="$prefix/lib/python3/dist-packages" \
-    python3 -m pytest -q -p no:cacheprovider "$top/python/tests")
-fi
+echo "== the Python module against the install"
+(cd "$tmp" && PYTHONPATH="$prefix/lib/python3/dist-packages" \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider "$top/python/tests")
 
 # the install moved, with the build folder gone
 mv "$prefix" "$tmp/moved"
