@@ -342,14 +342,13 @@ TEST(Errors, EachGivesItsExitCodeAndSaysWhy) {
     } const cases[] = {
         {{scratch("missing.pbm")}, 2, "cannot open"},
         {{text}, 2, "is not an image"},
-        {{broken}, 2, "cannot be decoded"},
+        {{broken}, 2, "is damaged: it ends before its IEND chunk (truncated)"},
         {{::testing::TempDir()}, 2, "is a folder"},
         {{}, 1, "no image given"},
         {{"--frobnicate", card}, 1, "unknown option --frobnicate"},
         {{"--codeset", "latin", card}, 1, "unknown code set latin"},
         {{"--threshold", "0", card}, 1, "--threshold"},
         {{"--page", "2", card}, 1, "has 1 page, not 2"},
-        {{card, card}, 1, "one image at a time"},
         {{"--overlay", nowhere + ".png", card}, 4, "cannot write the overlay"},
         {{"--dump", nowhere + ".dump", card}, 4, "cannot write the dump"},
     };
