@@ -171,7 +171,7 @@ std::string text_summary(const std::string &image, const page_image::Source &src
     o += strf(": %d x %d pixels", p.page.width, p.page.height);
     if (p.page.dpi > 0) o += strf(", %d dpi", p.page.dpi);
     o += strf(", %s, code set %s\n", src.format().c_str(), page_flow::codeset_name(codeset));
-    o += strf("  made binary: %s, skew %.2f degrees%s\n", p.page.binarization.c_str(),
+    o += strf("  binarization %s, skew %.2f degrees%s\n", p.page.binarization.c_str(),
               p.page.skew_degrees, p.page.deskewed ? " (straightened)" : "");
     o += strf("  blocks %d, subblocks %d, lines %d, words %d, characters %d (and %d blanks), "
               "components %d, graphics %zu\n",

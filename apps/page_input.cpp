@@ -1,5 +1,9 @@
 // page_input.cpp - image files checked before they are decoded, and output files
 // staged under temporary names (see page_input.h).
+
+// large files on 32-bit systems too
+#define _FILE_OFFSET_BITS 64
+
 #include "page_input.h"
 
 #include <cctype>
