@@ -302,7 +302,7 @@ bool overlay_page(const std::string &name, const PageReport &p, std::string &err
 struct Tool {
     Args a;
     std::string tables;                   // the code-table folder in use, empty for none
-    std::vector<std::string> dump_parts;  // per IMAGE, the file its pages' dump goes to
+    const page_input::Staged *dump = nullptr;  // with --dump: IMAGE i's pages go to its part i
 
     // Every page of IMAGE number i; the highest exit code of its pages. A part of
     // the dump that could not be written whole is removed.
@@ -324,7 +324,7 @@ struct Tool {
         opt.codeset = a.codeset;
         opt.min_pixels = a.min_pixels;
         opt.keep_boxes = !a.overlay.empty();
-        opt.dump_path = a.dump.empty() ? std::string() : dump_parts[i];
+        opt.dump_path = a.dump.empty() ? std::string() : page_input::part_name(*dump, i);
         Image im{i, name, src, opt, a.json ? ocrpage_report::json_file_fields(name, src, a.codeset, tables) : "",
                  last > first};
         if (a.json && !a.batch()) rep.out("{" + im.file_fields + ",\n \"pages\": [\n");
@@ -426,8 +426,8 @@ int main(int argc, char **argv) {
                      error.c_str());
         return exit_output;
     }
+    tool.dump = &dump;
     bool dump_whole = true;
-    tool.dump_parts.assign(a.images.size(), std::string());
     ocrpage_batch::Settings s;
     s.items = a.images.size();
     s.jobs = a.jobs;
@@ -435,18 +435,17 @@ int main(int argc, char **argv) {
     s.label = [&](size_t i) { return a.images[i]; };
     s.before = [&](size_t i) {
         if (a.dump.empty() || !dump_whole) return;
-        tool.dump_parts[i] = page_input::make_temp_beside(dump, error);
-        if (tool.dump_parts[i].empty()) {
+        if (!page_input::make_part(dump, i, error)) {
             std::fprintf(stderr, "ocrpage: cannot write the dump file %s: %s\n", a.dump.c_str(),
                          error.c_str());
             dump_whole = false;
         }
     };
     s.after = [&](size_t i, int) {
-        const std::string &part = tool.dump_parts[i];
-        if (part.empty()) return;
+        if (a.dump.empty()) return;
+        const std::string part = page_input::part_name(dump, i);
         std::string why;
-        // a part that is gone could not be written whole, and its IMAGE said so
+        // a part that is gone could not be made or written whole, and was reported
         if (access(part.c_str(), F_OK) != 0) {
             dump_whole = false;
         } else if (dump_whole && !page_input::append_file(part, dump.temp(), why)) {

@@ -1,9 +1,11 @@
 // ocrpage_batch.cpp - items of work in this process or in forked workers, their
 // output in order (see ocrpage_batch.h).
 //
-// A worker writes frames to its pipe: a kind byte ('o' stdout text, 'e' stderr
-// text, 'p' a page done, 's' the status, one byte), the length of the data (four
-// bytes, little-endian) and the data.
+// A worker is told the number of its next item (eight bytes) on a socket and
+// writes frames to its pipe: a kind byte ('o' stdout text, 'e' stderr text, 'p' a
+// page done, 's' the item's status, one byte, after which it waits for the next),
+// the length of the data (four bytes, little-endian) and the data. When the
+// parent closes the socket, the worker ends.
 #include "ocrpage_batch.h"
 
 #include <cerrno>
@@ -14,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,16 +115,19 @@ private:
 // What an item has said that is not written yet.
 struct Pending {
     std::vector<std::pair<char, std::string>> chunks;
-    bool finished = false, has_status = false;
+    bool finished = false;
     int status = 0;
 };
 
+// A worker process: it takes item numbers from tasks and reports on results.
 struct Worker {
     pid_t pid;
-    int fd;
-    size_t item;
-    std::string buf;
+    int tasks, results;  // tasks is -1 once the worker has been told to end
+    size_t item;         // the item it works on; none between items
+    std::string buf;     // frames read, not yet whole
 };
+
+constexpr size_t none = ~size_t(0);
 
 class Pool {
 public:
@@ -128,9 +135,9 @@ public:
 
     int run() {
         while (head_ < s_.items) {
-            while (live_.size() < size_t(s_.jobs) && next_ < s_.items) start(next_++);
+            while (live_.size() < size_t(s_.jobs) && next_ < s_.items) start();
             std::vector<pollfd> fds;
-            for (const Worker &w : live_) fds.push_back(pollfd{w.fd, POLLIN, 0});
+            for (const Worker &w : live_) fds.push_back(pollfd{w.results, POLLIN, 0});
             if (!fds.empty() && poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
             for (size_t k = fds.size(); k-- > 0;)
                 if (fds[k].revents) read_from(k);
@@ -141,29 +148,73 @@ public:
     }
 
 private:
-    void start(size_t item) {
-        if (s_.before) s_.before(item);
-        Pending &p = pending_[item];
-        int fds[2];
+    // A new worker, given the next item.
+    void start() {
+        int task[2], result[2] = {-1, -1};
         std::fflush(stdout);
         std::fflush(stderr);
-        const pid_t pid = pipe(fds) == 0 ? fork() : -1;
-        if (pid == 0) {
-            close(fds[0]);
-            for (const Worker &w : live_) close(w.fd);
-            Piped r(fds[1]);
-            const int status = work_(item, r);
-            r.send('s', std::string(1, char(status)));
-            std::fflush(stdout);
-            std::fflush(stderr);
-            _exit(0);
+        pid_t pid = -1;
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, task) == 0) {
+            if (pipe2(result, O_CLOEXEC) == 0) pid = fork();
+            if (pid < 0) close(task[0]), close(task[1]);
         }
+        if (pid == 0) serve(task[1], result[1], task[0], result[0]);
         if (pid < 0) {
-            lost(p, item, std::string("cannot start a worker: ") + std::strerror(errno));
+            if (result[0] >= 0) close(result[0]), close(result[1]);
+            const size_t item = next_++;
+            if (s_.before) s_.before(item);
+            lost(pending_[item], item, std::string("cannot start a worker: ") + std::strerror(errno));
             return;
         }
-        close(fds[1]);
-        live_.push_back(Worker{pid, fds[0], item, std::string()});
+        close(task[1]);
+        close(result[1]);
+        live_.push_back(Worker{pid, task[0], result[0], none, std::string()});
+        give_next(live_.back());
+    }
+
+    // The worker's side: items until the parent closes the task channel.
+    [[noreturn]] void serve(int tasks, int results, int parent_tasks, int parent_results) {
+        close(parent_tasks);
+        close(parent_results);
+        for (const Worker &w : live_) {
+            if (w.tasks >= 0) close(w.tasks);
+            close(w.results);
+        }
+        Piped r(results);
+        uint64_t item;
+        while (read_all(tasks, &item, sizeof item)) {
+            const int status = work_(size_t(item), r);
+            std::fflush(stdout);
+            r.send('s', std::string(1, char(status)));
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(0);
+    }
+
+    static bool read_all(int fd, void *p, size_t n) {
+        for (size_t got = 0; got < n;) {
+            const ssize_t r = read(fd, static_cast<char *>(p) + got, n - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            got += size_t(r);
+        }
+        return true;
+    }
+
+    // The next item to w, or the end of work when there is none.
+    void give_next(Worker &w) {
+        w.item = none;
+        if (next_ < s_.items) {
+            const uint64_t item = next_++;
+            if (s_.before) s_.before(size_t(item));
+            pending_[size_t(item)];
+            w.item = size_t(item);
+            // a worker that has died shows as the end of its results
+            if (send(w.tasks, &item, sizeof item, MSG_NOSIGNAL) == ssize_t(sizeof item)) return;
+        }
+        close(w.tasks);
+        w.tasks = -1;
     }
 
     void lost(Pending &p, size_t item, const std::string &why) {
@@ -176,39 +227,40 @@ private:
     void read_from(size_t k) {
         Worker &w = live_[k];
         char buf[1 << 16];
-        ssize_t r = read(w.fd, buf, sizeof buf);
+        ssize_t r = read(w.results, buf, sizeof buf);
         if (r < 0 && errno == EINTR) return;
         if (r > 0) {
             w.buf.append(buf, size_t(r));
             frames(w);
             return;
         }
-        Pending &p = pending_[w.item];
-        close(w.fd);
+        close(w.results);
+        if (w.tasks >= 0) close(w.tasks);
         int st = 0;
         while (waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
         }
-        if (!p.has_status)
-            lost(p, w.item, WIFSIGNALED(st) ? "the worker was ended by signal " +
-                                                  std::to_string(WTERMSIG(st))
-                                            : std::string("the worker ended without a status"));
-        p.finished = true;
+        if (w.item != none)
+            lost(pending_[w.item], w.item,
+                 WIFSIGNALED(st) ? "the worker was ended by signal " + std::to_string(WTERMSIG(st))
+                                 : std::string("the worker ended without a status"));
         live_.erase(live_.begin() + long(k));
     }
 
     void frames(Worker &w) {
-        Pending &p = pending_[w.item];
         size_t at = 0;
-        while (w.buf.size() - at >= 5) {
+        while (w.buf.size() - at >= 5 && w.item != none) {
             size_t len = 0;
-            for (int b = 0; b < 4; ++b) len |= size_t(static_cast<unsigned char>(w.buf[at + 1 + b])) << (8 * b);
+            for (int b = 0; b < 4; ++b)
+                len |= size_t(static_cast<unsigned char>(w.buf[at + 1 + b])) << (8 * b);
             if (w.buf.size() - at - 5 < len) break;
+            Pending &p = pending_[w.item];
             const char kind = w.buf[at];
             if (kind == 'p') {
                 progress_.page();
             } else if (kind == 's' && len == 1) {
                 p.status = static_cast<unsigned char>(w.buf[at + 5]);
-                p.has_status = true;
+                p.finished = true;
+                give_next(w);
             } else {
                 p.chunks.emplace_back(kind, w.buf.substr(at + 5, len));
             }

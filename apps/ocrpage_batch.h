@@ -2,11 +2,13 @@
 // process or in worker processes, their output written in the order of the items
 // whatever the workers' timing, with a progress line and the worst exit status.
 //
-// Worker processes are forked, one per item, at most Settings::jobs at a time:
-// each starts from the state the tool had before the first item, so an item never
-// sees what another left in the kernel. A worker hands its output to the parent
-// through a pipe; the parent writes the output of the earliest unfinished item as
-// it comes and holds the rest until their turn.
+// Settings::jobs worker processes are forked from the tool as it is before the
+// first item (fewer when there are fewer items); each takes the next item when it
+// has finished one, as the tool's own process would take them one after another.
+// A worker hands its output to the parent through a pipe; the parent writes the
+// output of the earliest unfinished item as it comes and holds the rest until
+// their turn. A worker that dies loses only its item: the next worker started
+// takes the items that are left.
 #ifndef OCRK_APPS_OCRPAGE_BATCH_H
 #define OCRK_APPS_OCRPAGE_BATCH_H
 
@@ -36,7 +38,8 @@ using Done = std::function<void(size_t item, int status)>;
 
 struct Settings {
     size_t items = 0;
-    int jobs = 1;           // 1: every item in this process, one after another
+    int jobs = 1;           // 1: every item in this process, one after another;
+                            // more: that many worker processes
     bool progress = false;  // a progress line on stderr (pages done, pages per second)
     Hook before;            // may be empty
     Done after;             // may be empty

@@ -456,8 +456,20 @@ bool append_file(const std::string &from, const std::string &to, std::string &er
     return copy_file(from, to, O_WRONLY | O_APPEND, error);
 }
 
-std::string make_temp_beside(const Staged &staged, std::string &error) {
-    return make_temp(folder_of(staged.temp()), "ocrpage-part", -1, error);
+std::string part_name(const Staged &staged, size_t n) {
+    return staged.temp() + "-" + std::to_string(n);
+}
+
+bool make_part(const Staged &staged, size_t n, std::string &error) {
+    const std::string name = part_name(staged, n);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    watch(name);
+    return true;
 }
 
 void remove_temp(const std::string &name) {

@@ -68,11 +68,15 @@ private:
 // or a write fails.
 bool append_file(const std::string &from, const std::string &to, std::string &error);
 
-// Makes an empty temporary file beside a staged one, for a part of it, and gives
-// its name; empty, with error set, when it cannot be made. The file is removed
-// on the same signals as a staged file's, until remove_temp removes it.
-std::string make_temp_beside(const Staged &staged, std::string &error);
-// Removes a file made by make_temp_beside.
+// Part n of a staged file, a temporary file of its own for a piece of it that
+// is appended later: its name is the staged file's temporary name and "-n", so
+// that a forked process can name it too.
+std::string part_name(const Staged &staged, size_t n);
+// Makes part n, empty (never following a symbolic link, never taking a file that
+// is there already). false, with error set, when it cannot be made. The part is
+// removed on the same signals as a staged file's, until remove_temp removes it.
+bool make_part(const Staged &staged, size_t n, std::string &error);
+// Removes a part.
 void remove_temp(const std::string &name);
 
 }  // namespace page_input
