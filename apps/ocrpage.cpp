@@ -427,6 +427,7 @@ int main(int argc, char **argv) {
         return exit_output;
     }
     tool.dump = &dump;
+    page_input::before_removing_on_signal(ocrpage_batch::stop_workers);
     bool dump_whole = true;
     ocrpage_batch::Settings s;
     s.items = a.images.size();

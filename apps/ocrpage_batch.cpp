@@ -18,6 +18,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +121,17 @@ struct Pending {
     int status = 0;
 };
 
+// The workers alive, for stop_workers: a pid, or 0 for a free slot.
+volatile pid_t worker_pids[256];
+
+void note_worker(pid_t pid, pid_t was) {
+    for (volatile pid_t &p : worker_pids)
+        if (p == was) {
+            p = pid;
+            return;
+        }
+}
+
 // A worker process: it takes item numbers from tasks and reports on results.
 struct Worker {
     pid_t pid;
@@ -168,12 +181,17 @@ private:
         }
         close(task[1]);
         close(result[1]);
+        note_worker(pid, 0);
         live_.push_back(Worker{pid, task[0], result[0], none, std::string()});
         give_next(live_.back());
     }
 
     // The worker's side: items until the parent closes the task channel.
     [[noreturn]] void serve(int tasks, int results, int parent_tasks, int parent_results) {
+        // a worker whose parent has gone stops too
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent_) _exit(0);
+        for (volatile pid_t &p : worker_pids) p = 0;
         close(parent_tasks);
         close(parent_results);
         for (const Worker &w : live_) {
@@ -239,6 +257,7 @@ private:
         int st = 0;
         while (waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
         }
+        note_worker(0, w.pid);
         if (w.item != none)
             lost(pending_[w.item], w.item,
                  WIFSIGNALED(st) ? "the worker was ended by signal " + std::to_string(WTERMSIG(st))
@@ -289,6 +308,7 @@ private:
         std::fflush(stdout);
     }
 
+    const pid_t parent_ = getpid();
     const Settings &s_;
     const Work &work_;
     Progress progress_;
@@ -299,6 +319,15 @@ private:
 };
 
 }  // namespace
+
+void stop_workers() {
+    for (volatile pid_t &p : worker_pids)
+        if (p > 0) {
+            kill(p, SIGTERM);  // a worker removes its own temporary files
+            waitpid(p, nullptr, 0);
+            p = 0;
+        }
+}
 
 int run(const Settings &settings, const Work &work) {
     if (settings.jobs > 1) return Pool(settings, work).run();

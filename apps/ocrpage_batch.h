@@ -51,6 +51,10 @@ struct Settings {
 // (killed by a signal, or it could not be started).
 constexpr int lost_worker_status = 3;
 
+// Ends the workers of a run in progress (SIGTERM) and waits for them; for a
+// signal handler of the parent (async-signal-safe). Nothing in a worker.
+void stop_workers();
+
 // Runs work on every item and returns the highest status of them (0 for none).
 // The progress line is redrawn in place on a terminal, at most five times a
 // second, and written as whole lines at most once a second elsewhere; either way

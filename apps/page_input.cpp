@@ -243,8 +243,10 @@ struct TempSlot {
     char name[PATH_MAX];
 };
 TempSlot temps[32];
+void (*volatile stop_writers)() = nullptr;
 
 void remove_temps_and_die(int sig) {
+    if (stop_writers) stop_writers();
     const pid_t me = getpid();
     for (TempSlot &s : temps)
         if (s.used && s.owner == me) unlink(s.name);
@@ -471,6 +473,8 @@ bool make_part(const Staged &staged, size_t n, std::string &error) {
     watch(name);
     return true;
 }
+
+void before_removing_on_signal(void (*stop)()) { stop_writers = stop; }
 
 void remove_temp(const std::string &name) {
     unlink(name.c_str());

@@ -76,6 +76,11 @@ std::string part_name(const Staged &staged, size_t n);
 // is there already). false, with error set, when it cannot be made. The part is
 // removed on the same signals as a staged file's, until remove_temp removes it.
 bool make_part(const Staged &staged, size_t n, std::string &error);
+// Names a function that a signal which ends the process calls before the
+// temporary files are removed: one that stops the processes that might write
+// them. It must be async-signal-safe.
+void before_removing_on_signal(void (*stop)());
+
 // Removes a part.
 void remove_temp(const std::string &name);
 
