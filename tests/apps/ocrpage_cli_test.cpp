@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -387,6 +389,34 @@ TEST(Output, FilesAreReplacedWholeOrNotAtAll) {
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the mode of the file replaced";
     EXPECT_EQ(slurp(overlay).substr(1, 3), "PNG");
     EXPECT_EQ(entries(dir).size(), 3u);
+    std::system(("rm -rf " + quoted(dir)).c_str());
+}
+
+TEST(Output, ASignalLeavesNoTemporaryFileAndNoHalfDump) {
+    const std::string dir = folder("signal");
+    std::vector<std::string> args = {OCRPAGE_PATH, "-j", "2", "--dump", dir + "/pages.dump",
+                                     "--overlay", dir + "/page.png"};
+    for (int k = 0; k < 60; ++k) args.push_back(sample("page_en"));
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // stopped while the workers are at work: some overlays written, the dump not
+    for (int ms = 0; ms < 120000 && !std::ifstream(dir + "/page-3.png"); ms += 5) usleep(5000);
+    kill(pid, SIGTERM);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
+    usleep(100000);  // a worker left running would write on
+    for (const std::string &name : entries(dir))
+        EXPECT_EQ(name.rfind("page-", 0), 0u) << name << " left behind";
     std::system(("rm -rf " + quoted(dir)).c_str());
 }
 
