@@ -53,10 +53,13 @@ const char *const usage_text =
     "  -o, --overlay FILE  write a PNG of each page with the boxes drawn over it:\n"
     "                      components blue, characters green, lines red, subblocks\n"
     "                      orange. With several pages, page N goes to FILE with -N\n"
-    "                      before its extension (out-2.png); with several IMAGEs, the\n"
-    "                      I-th IMAGE's pages to FILE with -I (out-3.png, out-3-2.png)\n"
+    "                      before its extension (out-2.png); with several IMAGEs,\n"
+    "                      the I-th IMAGE's pages go to FILE with -I (out-3.png,\n"
+    "                      out-3-2.png)\n"
     "      --json          print the summary as JSON instead of text (below)\n"
-    "  -j, --jobs N        run N worker processes (1 to 256), each IMAGE in one\n"
+    "  -j, --jobs N        run N worker processes (1 to 256), each taking the next\n"
+    "                      IMAGE when it is done with one; the output comes in the\n"
+    "                      order of the IMAGEs whatever the workers' timing\n"
     "  -p, --page N        only page N (from 1) of each IMAGE\n"
     "      --binarize M    adaptive (the default) or global: how a page that is not\n"
     "                      binary is made binary: thresholds that follow the page's\n"
@@ -85,7 +88,8 @@ const char *const usage_text =
     "characters, char_boxes), graphics (kind, box), times_ms and pools. Boxes are\n"
     "[left, top, right, bottom], inclusive. The output is UTF-8: a byte of a file\n"
     "name that is not part of UTF-8 becomes U+FFFD, and the name's bytes are then\n"
-    "given in file_bytes as hexadecimal digits. ocrpage.schema.json describes it.\n"
+    "given in file_bytes as hexadecimal digits. A file or page that fails gives no\n"
+    "object; its message is on stderr. ocrpage.schema.json describes the output.\n"
     "\n"
     "Grouping (the tool's own, simple and predictable):\n"
     "  lines      components taken left to right join the line they share the most\n"
@@ -119,10 +123,10 @@ const char *const usage_text =
     "\n"
     "Exit codes: 0 done; 1 bad arguments (or --page beyond an IMAGE's pages); 2 a\n"
     "missing, unreadable, damaged or non-image file, or one that is not a regular\n"
-    "file; 3 the kernel could not take a page (a pool or memory ran out) or a\n"
-    "record was lost; 4 the dump or an overlay could not be written. With several\n"
-    "pages or IMAGEs every one is tried, and the exit code is the highest of\n"
-    "theirs.\n";
+    "file; 3 the kernel could not take a page (a pool or memory ran out), a record\n"
+    "was lost or a worker died; 4 the dump or an overlay could not be written.\n"
+    "With several pages or IMAGEs every one is tried, and the exit code is the\n"
+    "highest of theirs.\n";
 
 enum class Binarize { adaptive, global };
 
