@@ -28,8 +28,10 @@ namespace {
 using ocrpage_report::PageReport;
 using ocrpage_report::strf;
 
+// The exit codes (see usage_text).
 enum Exit { exit_ok = 0, exit_usage = 1, exit_input = 2, exit_kernel = 3, exit_output = 4 };
 
+// What --help prints, kept in step with ocrpage.1.
 const char *const usage_text =
     "usage: ocrpage [options] IMAGE...\n"
     "\n"
@@ -128,8 +130,10 @@ const char *const usage_text =
     "With several pages or IMAGEs every one is tried, and the exit code is the\n"
     "highest of theirs.\n";
 
+// How a page that is not binary is made binary (--binarize).
 enum class Binarize { adaptive, global };
 
+// The command line.
 struct Args {
     std::vector<std::string> images;
     std::string dump, overlay, code_tables;
@@ -146,6 +150,7 @@ struct Args {
     bool batch() const { return jobs_given || images.size() > 1; }
 };
 
+// s as a whole number from lo to hi into out; false when it is not one.
 bool to_int(const char *s, int lo, int hi, int &out) {
     char *end = nullptr;
     errno = 0;
@@ -155,18 +160,22 @@ bool to_int(const char *s, int lo, int hi, int &out) {
     return true;
 }
 
+// Says why the arguments are wrong; the exit code of bad arguments.
 int bad_usage(const std::string &why) {
     std::fprintf(stderr, "ocrpage: %s\n(ocrpage --help tells more)\n", why.c_str());
     return exit_usage;
 }
 
+// Whether path is a folder (or a link to one).
 bool is_folder(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The options that have no short form.
 enum LongOnly { opt_json = 256, opt_progress, opt_binarize, opt_no_deskew, opt_code_tables };
 
+// Every option, for getopt_long.
 const option long_options[] = {
     {"codeset", required_argument, nullptr, 'c'},
     {"dump", required_argument, nullptr, 'd'},
@@ -277,6 +286,7 @@ std::string code_table_folder(const Args &a, const char *argv0) {
 
 // ---- the work ----------------------------------------------------------------------
 
+// Milliseconds since t.
 double ms_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }

@@ -16,8 +16,8 @@ enum class Kind { other, pnm, png, tiff };
 
 // What the check of an image file found.
 struct Probe {
-    Kind kind = Kind::other;
-    uint64_t file_size = 0;
+    Kind kind = Kind::other;  // by the file's first bytes
+    uint64_t file_size = 0;   // in bytes
 };
 
 // Checks the file at path before anything is decoded. false, with error a
@@ -27,7 +27,8 @@ struct Probe {
 // width or height of 0 or above 2147483647, names more pixels than its data can
 // hold at the format's densest coding (raw PNM rows; a deflate stream of at
 // least 1/1032 of the PNG rows; TIFF strips by their compression), or its data
-// ends before the header says (PNG chunks to IEND, TIFF directories and strips).
+// ends before the header says (PNG chunks to IEND, TIFF directories and strips;
+// a BigTIFF file is left to the image library).
 bool check(const std::string &path, Probe &probe, std::string &error);
 
 // An output file written under a temporary name and put in place whole.
