@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/stat.h>
-
 #include <leptonica/allheaders.h>
+
+#include "page_input.h"
 
 namespace page_image {
 
@@ -67,23 +67,23 @@ bool Source::open(const std::string &path, std::string &error) {
     setMsgSeverity(L_SEVERITY_NONE);
     path_ = path;
     pages_ = 0;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = path + " is a folder, not an image file";
-        return false;
-    }
+    page_input::Probe probe;
+    if (!page_input::check(path, probe, error)) return false;
     FILE *fp = std::fopen(path.c_str(), "rb");
     if (!fp) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    l_int32 format = IFF_UNKNOWN;
-    const bool known = findFileFormatStream(fp, &format) == 0 && format != IFF_UNKNOWN;
+    // a PNM file may be shorter than the bytes the format search wants
+    l_int32 format = probe.kind == page_input::Kind::pnm ? IFF_PNM : IFF_UNKNOWN;
+    const bool known =
+        format == IFF_PNM || (findFileFormatStream(fp, &format) == 0 && format != IFF_UNKNOWN);
     if (!known) {
         std::fclose(fp);
         error = path + " is not an image (PBM, PGM, PPM, PNG or TIFF expected)";
         return false;
     }
+    pnm_ = format == IFF_PNM;
     format_ = format_name(format);
     tiff_ = L_FORMAT_IS_TIFF(format);
     l_int32 n = 1;
@@ -101,7 +101,15 @@ bool Source::open(const std::string &path, std::string &error) {
 }
 
 bool Source::read(int n, int threshold, page_flow::Page &page, std::string &error) const {
-    PixHolder pix(tiff_ ? pixReadTiff(path_.c_str(), n) : pixRead(path_.c_str()));
+    PixHolder pix;
+    if (pnm_) {
+        if (FILE *fp = std::fopen(path_.c_str(), "rb")) {
+            pix.reset(pixReadStreamPnm(fp));
+            std::fclose(fp);
+        }
+    } else {
+        pix.reset(tiff_ ? pixReadTiff(path_.c_str(), n) : pixRead(path_.c_str()));
+    }
     if (!pix.pix) {
         error = path_ + (pages_ > 1 ? ", page " + std::to_string(n + 1) : std::string()) +
                 ": the " + format_ + " data cannot be decoded (damaged or unsupported)";

@@ -16,8 +16,8 @@ namespace page_image {
 // silenced; every failure comes back as a sentence in error.
 class Source {
 public:
-    // false, with error set, for a file that is missing, unreadable or not an
-    // image Leptonica knows
+    // false, with error set, for a file that is missing, unreadable, not a
+    // regular file, damaged (page_input::check) or not an image Leptonica knows
     bool open(const std::string &path, std::string &error);
     int pages() const { return pages_; }
     const std::string &format() const { return format_; }
@@ -31,6 +31,7 @@ private:
     std::string path_, format_;
     int pages_ = 0;
     bool tiff_ = false;
+    bool pnm_ = false;  // read with the PNM reader itself
 };
 
 // The picture of a page with the boxes of result (which needs

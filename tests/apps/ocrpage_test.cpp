@@ -20,62 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "ocrpage_run.h"
 #include "sample_pages.h"
 
 namespace {
 
-struct Outcome {
-    int status = -1;  // exit code
-    std::string out, err;
-};
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quoted(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string scratch(const std::string &name) {
-    return ::testing::TempDir() + "ocrpage_test_" + std::to_string(::getpid()) + "_" + name;
-}
-
-Outcome run_tool(const std::vector<std::string> &args) {
-    const std::string out = scratch("stdout"), err = scratch("stderr");
-    std::string cmd = quoted(OCRPAGE_PATH);
-    for (const std::string &a : args) cmd += " " + quoted(a);
-    cmd += " >" + quoted(out) + " 2>" + quoted(err);
-    Outcome o;
-    const int st = std::system(cmd.c_str());
-    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    o.out = slurp(out);
-    o.err = slurp(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return o;
-}
-
-// The first number after "key": at or after from, or -1000000 when there is none.
-long json_number(const std::string &json, const std::string &key, size_t from = 0) {
-    const size_t at = json.find("\"" + key + "\": ", from);
-    if (at == std::string::npos) return -1000000;
-    return std::strtol(json.c_str() + at + key.size() + 4, nullptr, 10);
-}
-
-// The summary's page objects (each from its "page" key on).
-std::vector<size_t> page_starts(const std::string &json) {
-    std::vector<size_t> at;
-    for (size_t p = json.find("{\"page\": "); p != std::string::npos;
-         p = json.find("{\"page\": ", p + 1))
-        at.push_back(p);
-    return at;
-}
+using namespace ocrpage_run;
 
 // The figures one page's summary gives.
 struct Summary {
@@ -342,14 +292,13 @@ TEST(Errors, EachGivesItsExitCodeAndSaysWhy) {
     } const cases[] = {
         {{scratch("missing.pbm")}, 2, "cannot open"},
         {{text}, 2, "is not an image"},
-        {{broken}, 2, "cannot be decoded"},
+        {{broken}, 2, "is damaged: it ends before its IEND chunk (truncated)"},
         {{::testing::TempDir()}, 2, "is a folder"},
         {{}, 1, "no image given"},
         {{"--frobnicate", card}, 1, "unknown option --frobnicate"},
         {{"--codeset", "latin", card}, 1, "unknown code set latin"},
         {{"--threshold", "0", card}, 1, "--threshold"},
         {{"--page", "2", card}, 1, "has 1 page, not 2"},
-        {{card, card}, 1, "one image at a time"},
         {{"--overlay", nowhere + ".png", card}, 4, "cannot write the overlay"},
         {{"--dump", nowhere + ".dump", card}, 4, "cannot write the dump"},
     };

@@ -1,0 +1,496 @@
+// ocrpage_cli_test.cpp - the page tool's interface, run as a program: the forms
+// of its options, --version and the man page in step with --help; many IMAGEs in
+// one process and in workers (the same JSON Lines and dump whatever the number
+// of workers, the highest exit status, the progress line); input that must be
+// refused at once (FIFOs, devices, headers that promise more than the file
+// holds, sizes beyond 32 bits, cut PNG and TIFF files) and the smallest PBM that
+// must not be; output files that are replaced whole or not at all; JSON that is
+// UTF-8 whatever the file names and that follows apps/ocrpage.schema.json; the
+// code-table folder found beside an installed tool.
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ocrpage_run.h"
+#include "sample_pages.h"
+
+namespace {
+
+using namespace ocrpage_run;
+
+std::string sample(const char *name) { return sample_pages::samples_dir() + "/" + name + ".pbm"; }
+
+void write_file(const std::string &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The output without the times of the steps, which change from run to run.
+std::string without_times(const std::string &out) {
+    static const std::regex times("\"times_ms\": \\{[^}]*\\}, ");
+    return std::regex_replace(out, times, "");
+}
+
+// The text of the string field key (no escapes expected), or "?" without one.
+std::string json_text(const std::string &json, const std::string &key) {
+    const std::string k = "\"" + key + "\": \"";
+    const size_t at = json.find(k);
+    if (at == std::string::npos) return "?";
+    return json.substr(at + k.size(), json.find('"', at + k.size()) - at - k.size());
+}
+
+std::string real(const std::string &path) {
+    char *r = realpath(path.c_str(), nullptr);
+    std::string s = r ? r : "";
+    std::free(r);
+    return s;
+}
+
+// A fresh empty folder.
+std::string folder(const std::string &name) {
+    const std::string d = scratch(name);
+    std::system(("rm -rf " + quoted(d)).c_str());
+    mkdir(d.c_str(), 0755);
+    return d;
+}
+
+std::vector<std::string> entries(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// The sample images in other formats, made with Leptonica.
+class Files : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setMsgSeverity(L_SEVERITY_NONE);
+        PIX *card = pixRead(sample("card_tc").c_str());
+        PIX *en = pixRead(sample("page_en").c_str());
+        ASSERT_TRUE(card && en);
+        pixWrite(scratch("card.png").c_str(), card, IFF_PNG);
+        pixWrite(scratch("card.tif").c_str(), card, IFF_TIFF_G4);
+        pixWriteTiff(scratch("two.tif").c_str(), card, IFF_TIFF_G4, "w");
+        pixWriteTiff(scratch("two.tif").c_str(), en, IFF_TIFF_G4, "a");
+        pixDestroy(&card);
+        pixDestroy(&en);
+    }
+    static void TearDownTestSuite() {
+        for (const char *f : {"card.png", "card.tif", "two.tif"}) std::remove(scratch(f).c_str());
+    }
+};
+
+// ---- options -------------------------------------------------------------------------
+
+TEST(Options, EveryFormOfAnOptionMeansTheSame) {
+    const std::string card = sample("card_tc");
+    const Outcome want = run_tool({"--json", "--codeset", "gb", "--min-pixels", "3", card});
+    ASSERT_EQ(want.status, 0) << want.err;
+    EXPECT_NE(want.out.find("\"codeset\": \"gb\""), std::string::npos);
+    const std::vector<std::vector<std::string>> forms = {
+        {"--json", "--codeset=gb", "--min-pixels=3", card},
+        {"-c", "gb", "-m", "3", "--json", card},
+        {card, "-cgb", "--json", "-m3"},
+        {"--js", "--codes=gb", "-m", "3", "--", card},
+    };
+    for (const std::vector<std::string> &f : forms) {
+        const Outcome o = run_tool(f);
+        ASSERT_EQ(o.status, 0) << f[0] << " " << f[1] << ": " << o.err;
+        EXPECT_EQ(without_times(o.out), without_times(want.out)) << f[0] << " " << f[1];
+    }
+}
+
+TEST(Options, VersionAndWrongValues) {
+    for (const char *v : {"--version", "-V"}) {
+        const Outcome o = run_tool({v});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, std::string("ocrpage (ocrkernel) ") + OCRPAGE_VERSION + "\n");
+    }
+    const std::string card = sample("card_tc");
+    struct Case {
+        std::vector<std::string> args;
+        const char *says;
+    } const cases[] = {
+        {{"--json=yes", card}, "option --json takes no value"},
+        {{"--help=me", card}, "option --help takes no value"},
+        {{card, "--dump"}, "--dump needs a value"},
+        {{"-x", card}, "unknown option -x"},
+        {{"-j", "0", card}, "--jobs needs a count from 1 to 256"},
+        {{"--jobs=many", card}, "--jobs needs a count"},
+        {{"--binarize", "fuzzy", card}, "unknown binarization fuzzy"},
+        {{"--code-tables", scratch("nowhere"), card}, "is not a folder"},
+    };
+    for (const Case &c : cases) {
+        const Outcome o = run_tool(c.args);
+        EXPECT_EQ(o.status, 1) << c.args[0];
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << c.args[0] << ": " << o.err;
+    }
+}
+
+// The long options a text names: --word, with roff's \- read as -.
+std::set<std::string> long_options(std::string text) {
+    text = std::regex_replace(text, std::regex("\\\\f[BIRP]"), "");
+    text = std::regex_replace(text, std::regex("\\\\-"), "-");
+    std::set<std::string> names;
+    static const std::regex option("--[a-z][a-z-]*[a-z]");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator();
+         ++it)
+        names.insert(it->str());
+    return names;
+}
+
+TEST(Options, ManPageAndHelpNameTheSameOptions) {
+    const Outcome help = run_tool({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::string man = slurp(std::string(OCRK_SOURCE_DIR) + "/apps/ocrpage.1");
+    ASSERT_FALSE(man.empty());
+    const std::set<std::string> in_help = long_options(help.out), in_man = long_options(man);
+    EXPECT_GE(in_help.size(), 14u);
+    EXPECT_EQ(in_help, in_man);
+}
+
+// ---- many IMAGEs ---------------------------------------------------------------------
+
+TEST_F(Files, WorkersGiveTheOutputAndDumpOfOneProcess) {
+    const std::string dump = scratch("batch.dump");
+    const std::vector<std::string> images = {sample("card_tc"), scratch("two.tif"), sample("page_en"),
+                                             sample("page_ko"), sample("page_ja"), scratch("card.png")};
+    std::string want, want_dump;
+    for (const char *jobs : {"1", "2", "4"}) {
+        std::vector<std::string> args = {"--json", "-j", jobs, "--dump", dump};
+        args.insert(args.end(), images.begin(), images.end());
+        const Outcome o = run_tool(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        // one line per page, in the order of the files and their pages
+        std::istringstream lines(o.out);
+        std::string line, order;
+        int n = 0;
+        while (std::getline(lines, line)) {
+            ++n;
+            EXPECT_EQ(line.rfind("{\"version\": \"", 0), 0u) << line.substr(0, 80);
+            order += json_text(line, "file") + ":" + std::to_string(json_number(line, "page")) + " ";
+        }
+        EXPECT_EQ(n, 7);
+        EXPECT_EQ(order, images[0] + ":1 " + images[1] + ":1 " + images[1] + ":2 " + images[2] +
+                             ":1 " + images[3] + ":1 " + images[4] + ":1 " + images[5] + ":1 ");
+        if (want.empty()) {
+            want = without_times(o.out);
+            want_dump = slurp(dump);
+            EXPECT_NE(want_dump.find("Block"), std::string::npos);
+        } else {
+            EXPECT_EQ(without_times(o.out), want) << "-j " << jobs;
+            EXPECT_EQ(slurp(dump), want_dump) << "-j " << jobs;
+        }
+    }
+    std::remove(dump.c_str());
+}
+
+TEST_F(Files, EveryImageIsTriedAndTheWorstStatusIsTheExitCode) {
+    const std::string card = sample("card_tc"), two = scratch("two.tif");
+    const std::string gone1 = scratch("gone1.pbm"), gone2 = scratch("gone2.pbm");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        size_t objects;
+        std::string err;  // all of stderr
+    } const cases[] = {
+        {{card, gone1, two}, 2, 3, "ocrpage: cannot open " + gone1 + ": No such file or directory\n"},
+        {{"--page", "2", two, card}, 1, 1, "ocrpage: " + card + " has 1 page, not 2\n"},
+        {{"--page=2", gone1, card, two, gone2}, 2, 1,
+         "ocrpage: cannot open " + gone1 + ": No such file or directory\nocrpage: " + card +
+             " has 1 page, not 2\nocrpage: cannot open " + gone2 + ": No such file or directory\n"},
+    };
+    for (const Case &c : cases)
+        for (const char *jobs : {"1", "3"}) {
+            std::vector<std::string> args = {"--json", "-j", jobs};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const Outcome o = run_tool(args);
+            EXPECT_EQ(o.status, c.status) << c.args[0] << " -j " << jobs;
+            EXPECT_EQ(page_starts(o.out).size(), c.objects) << c.args[0] << " -j " << jobs;
+            EXPECT_EQ(o.err, c.err) << "-j " << jobs;
+        }
+}
+
+TEST_F(Files, ProgressLineCountsThePages) {
+    const std::vector<std::string> images = {sample("card_tc"), scratch("two.tif")};
+    std::vector<std::string> args = {"--progress", "-j", "2"};
+    args.insert(args.end(), images.begin(), images.end());
+    const Outcome o = run_tool(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(std::regex_search(o.err, std::regex("ocrpage: 3 pages done in [0-9.]+ s, "
+                                                    "[0-9.]+ pages/s\n$")))
+        << o.err;
+    EXPECT_EQ(run_tool(images).err, "") << "no progress line off a terminal without --progress";
+}
+
+// ---- input ---------------------------------------------------------------------------
+
+// A little-endian TIFF of one uncompressed one-bit strip of strip bytes, whose
+// directory says w x h pixels.
+std::string tiff(uint32_t w, uint32_t h, uint32_t strip) {
+    std::string t("II*\0\x08\0\0\0", 8);
+    auto put = [&t](uint32_t v, int n) {
+        for (int k = 0; k < n; ++k) t += char((v >> (8 * k)) & 0xff);
+    };
+    const uint32_t entries[6][3] = {{256, 4, w}, {257, 4, h}, {258, 3, 1},
+                                    {259, 3, 1}, {273, 4, 8 + 2 + 6 * 12 + 4}, {279, 4, strip}};
+    put(6, 2);
+    for (const auto &e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(1, 4);
+        put(e[2], 4);
+    }
+    put(0, 4);
+    return t + std::string(strip, '\0');
+}
+
+// In the sanitized build no allocation may pass 256 MB; elsewhere the address
+// space is 1 GB: a tool that allocated for the header's size would fail so.
+#if defined(__SANITIZE_ADDRESS__)
+const char *const small_memory = "ASAN_OPTIONS=\"$ASAN_OPTIONS:max_allocation_size_mb=256\" ";
+#else
+const char *const small_memory = "ulimit -v 1048576; ";
+#endif
+
+TEST_F(Files, DamagedOrUnsafeInputIsRefusedAtOnce) {
+    const std::string png = slurp(scratch("card.png")), g4 = slurp(scratch("card.tif"));
+    std::string huge_png = png;  // IHDR's width and height at 16 and 20
+    huge_png.replace(16, 8, std::string("\0\x01\x86\xa0\0\x01\x86\xa0", 8));
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *says;
+    } const cases[] = {
+        {"big.pbm", "P4\n100000 100000\n" + std::string(1000, '\0'),
+         "its header gives 100000 x 100000 pixels, which take at least 1250000000 bytes, but it "
+         "holds 1000"},
+        {"wide.pbm", "P4\n4294967297 1\n" + std::string(10, '\0'),
+         "its header gives a width of 4294967297 (at most 2147483647)"},
+        {"flat.pgm", "P5 7 0 255\n" + std::string(10, '\0'), "its header gives a height of 0"},
+        {"cut.pbm", "P4 10 ", "its header is cut short"},
+        {"big.png", huge_png, "its header gives 100000 x 100000 pixels"},
+        {"sig.png", png.substr(0, 6), "it ends inside its signature (truncated)"},
+        {"half.png", png.substr(0, png.size() / 2), "it ends before its IEND chunk (truncated)"},
+        {"big.tif", tiff(100000, 100000, 100), "its header gives 100000 x 100000 pixels"},
+        {"half.tif", g4.substr(0, g4.size() / 2), "its data runs past the end of the file"},
+        {"head.tif", g4.substr(0, 6), "its data runs past the end of the file"},
+    };
+    for (const Case &c : cases) {
+        const std::string path = scratch(c.name);
+        write_file(path, c.bytes);
+        const Outcome o = run_tool({path}, small_memory);
+        EXPECT_EQ(o.status, 2) << c.name << ": " << o.err;
+        EXPECT_NE(o.err.find(path + " is damaged: " + c.says), std::string::npos)
+            << c.name << ": " << o.err;
+        std::remove(path.c_str());
+    }
+    // a whole uncompressed TIFF of that kind is read
+    write_file(scratch("small.tif"), tiff(16, 8, 16));
+    EXPECT_EQ(run_tool({scratch("small.tif")}).status, 0);
+    std::remove(scratch("small.tif").c_str());
+}
+
+TEST(Input, OnlyRegularFilesAreRead) {
+    const std::string fifo = scratch("fifo");
+    struct Case {
+        std::string path;
+        const char *says;
+    };
+    std::vector<Case> cases = {{"/dev/null", "is not a regular file (a device)"},
+                               {"/dev/zero", "is not a regular file (a device)"}};
+    if (mkfifo(fifo.c_str(), 0600) == 0)  // where the system makes one
+        cases.push_back({fifo, "is not a regular file (a FIFO)"});
+    for (const Case &c : cases) {
+        const Outcome o = run_tool({c.path});
+        EXPECT_EQ(o.status, 2) << c.path;
+        EXPECT_NE(o.err.find(c.path + " " + c.says), std::string::npos) << o.err;
+    }
+    std::remove(fifo.c_str());
+}
+
+TEST(Input, TheSmallestPbmAndPgmAreImages) {
+    for (const std::string &bytes : {std::string("P4\n1 1\n\x80", 8), std::string("P1 1 1 1"),
+                                     std::string("P5 1 1 15\n\x01", 11)}) {
+        const std::string path = scratch("one.pnm");
+        write_file(path, bytes);
+        const Outcome o = run_tool({"--json", path});
+        EXPECT_EQ(o.status, 0) << bytes << ": " << o.err;
+        EXPECT_EQ(json_number(o.out, "width"), 1) << bytes;
+        EXPECT_EQ(json_number(o.out, "height"), 1) << bytes;
+        std::remove(path.c_str());
+    }
+}
+
+// ---- output --------------------------------------------------------------------------
+
+TEST(Output, ADumpThatCannotBeWrittenGivesFourAndLeavesNoTemporaryFile) {
+    const std::string tmp = folder("tmpdir");
+    const Outcome o = run_tool({"--dump", "/dev/full", sample("card_tc")}, "TMPDIR=" + quoted(tmp) + " ");
+    EXPECT_EQ(o.status, 4);
+    EXPECT_NE(o.err.find("cannot write the dump file /dev/full: No space left on device"),
+              std::string::npos)
+        << o.err;
+    EXPECT_TRUE(entries(tmp).empty());
+    rmdir(tmp.c_str());
+}
+
+TEST(Output, FilesAreReplacedWholeOrNotAtAll) {
+    const std::string dir = folder("out");
+    const std::string dump = dir + "/pages.dump", overlay = dir + "/card.png", link = dir + "/link";
+    write_file(dump, "old dump");
+    write_file(overlay, "old picture");
+    chmod(dump.c_str(), 0640);
+    // a file-size limit that the summary passes and the dump and the overlay do not
+    // (Leptonica's PNG writer leaks a buffer when a write fails)
+    const std::string small_files = "trap '' XFSZ; ulimit -f 16; LSAN_OPTIONS=suppressions=" +
+                                    quoted(std::string(OCRK_SOURCE_DIR) +
+                                           "/tests/apps/leptonica_leaks.supp") +
+                                    " ";
+    const Outcome cut_dump = run_tool({"--dump", dump, sample("card_tc")}, small_files);
+    EXPECT_EQ(cut_dump.status, 4) << cut_dump.err;
+    EXPECT_NE(cut_dump.err.find("cannot write the dump file " + dump), std::string::npos)
+        << cut_dump.err;
+    const Outcome cut_overlay = run_tool({"--overlay", overlay, sample("card_tc")}, small_files);
+    EXPECT_EQ(cut_overlay.status, 4) << cut_overlay.err;
+    EXPECT_NE(cut_overlay.err.find("cannot write the overlay picture " + overlay),
+              std::string::npos)
+        << cut_overlay.err;
+    EXPECT_EQ(slurp(dump), "old dump");
+    EXPECT_EQ(slurp(overlay), "old picture");
+    EXPECT_EQ(entries(dir).size(), 2u) << "a temporary file was left";
+
+    // written whole: the dump through a symbolic link, which stays one
+    ASSERT_EQ(symlink("pages.dump", link.c_str()), 0);
+    const Outcome whole = run_tool({"--dump", link, "--overlay", overlay, sample("card_tc")});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(slurp(dump).rfind("\n\n   Block ori_coord", 0), 0u) << slurp(dump).substr(0, 60);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(dump.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the mode of the file replaced";
+    EXPECT_EQ(slurp(overlay).substr(1, 3), "PNG");
+    EXPECT_EQ(entries(dir).size(), 3u);
+    std::system(("rm -rf " + quoted(dir)).c_str());
+}
+
+TEST(Output, ASignalLeavesNoTemporaryFileAndNoHalfDump) {
+    const std::string dir = folder("signal");
+    std::vector<std::string> args = {OCRPAGE_PATH, "-j", "2", "--dump", dir + "/pages.dump",
+                                     "--overlay", dir + "/page.png"};
+    for (int k = 0; k < 60; ++k) args.push_back(sample("page_en"));
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // stopped while the workers are at work: some overlays written, the dump not
+    for (int ms = 0; ms < 120000 && !std::ifstream(dir + "/page-3.png"); ms += 5) usleep(5000);
+    kill(pid, SIGTERM);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
+    usleep(100000);  // a worker left running would write on
+    for (const std::string &name : entries(dir))
+        EXPECT_EQ(name.rfind("page-", 0), 0u) << name << " left behind";
+    std::system(("rm -rf " + quoted(dir)).c_str());
+}
+
+// ---- JSON ----------------------------------------------------------------------------
+
+// Checks what the tool wrote with tests/apps/check_json.py: UTF-8, JSON, the schema.
+void expect_schema(const std::string &out, const char *mode, const std::string &what) {
+    if (!*OCRPAGE_TEST_PYTHON) GTEST_SKIP() << "no python3 to check the JSON with";
+    const std::string file = scratch("out.json");
+    write_file(file, out);
+    const Outcome o = run_program(OCRPAGE_TEST_PYTHON,
+                                  {std::string(OCRK_SOURCE_DIR) + "/tests/apps/check_json.py",
+                                   std::string(OCRK_SOURCE_DIR) + "/apps/ocrpage.schema.json",
+                                   file, mode});
+    EXPECT_EQ(o.status, 0) << what << ":\n" << o.err;
+    std::remove(file.c_str());
+}
+
+TEST_F(Files, JsonFollowsTheSchema) {
+    const std::string one = scratch("one.pbm");
+    write_file(one, std::string("P4\n1 1\n\0", 8));
+    const Outcome card = run_tool({"--json", sample("card_tc")});
+    const Outcome two = run_tool({"--json", "--overlay", scratch("o.png"), scratch("two.tif")});
+    const Outcome lines = run_tool({"--json", "-j", "2", sample("page_en"), scratch("two.tif"), one});
+    for (const Outcome *o : {&card, &two, &lines}) ASSERT_EQ(o->status, 0) << o->err;
+    EXPECT_NE(card.out.find("\"line_list\": ["), std::string::npos);
+    EXPECT_NE(card.out.find("\"graphics\": ["), std::string::npos);
+    EXPECT_EQ(page_starts(lines.out).size(), 4u);
+    expect_schema(card.out, "document", "one page");
+    expect_schema(two.out, "document", "two pages");
+    expect_schema(lines.out, "lines", "JSON Lines");
+    for (const char *f : {"o-1.png", "o-2.png"}) std::remove(scratch(f).c_str());
+    std::remove(one.c_str());
+}
+
+TEST(Json, FileNamesThatAreNotUtf8StayUtf8) {
+    // a stray byte, an overlong '/', a surrogate, then a real e-acute
+    const std::string raw = "a\xff\xc0\xaf\xed\xa0\x80\xc3\xa9.pbm";
+    const std::string dir = folder("names"), path = dir + "/" + raw;
+    write_file(path, slurp(sample("card_tc")));
+    const Outcome o = run_tool({"--json", path});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::string bad6;  // one U+FFFD a byte
+    for (int k = 0; k < 6; ++k) bad6 += "\\ufffd";
+    EXPECT_NE(o.out.find("\"file\": \"" + dir + "/a" + bad6 + "\xc3\xa9.pbm\""), std::string::npos)
+        << o.out.substr(0, 300);
+    std::string hex;
+    for (unsigned char c : path) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    EXPECT_EQ(json_text(o.out, "file_bytes"), hex);
+    expect_schema(o.out, "document", "a name that is not UTF-8");
+    // a name that is UTF-8 has no file_bytes
+    EXPECT_EQ(run_tool({"--json", sample("card_tc")}).out.find("file_bytes"), std::string::npos);
+    std::system(("rm -rf " + quoted(dir)).c_str());
+}
+
+// ---- code tables ---------------------------------------------------------------------
+
+TEST(CodeTables, FoundBesideTheToolInTheSourceTreeOrGiven) {
+    const std::string built = json_text(run_tool({"--json", sample("card_tc")}).out, "code_tables");
+    EXPECT_EQ(built, real(std::string(OCRK_SOURCE_DIR) + "/data/codetables"));
+    const std::string mine = folder("tables");
+    EXPECT_EQ(json_text(run_tool({"--json", "--code-tables", mine, sample("card_tc")}).out,
+                        "code_tables"),
+              mine);
+    // an installed tool: PREFIX/bin/ocrpage with PREFIX/share/ocrkernel/codetables
+    const std::string prefix = folder("prefix");
+    std::system(("mkdir -p " + quoted(prefix) + "/bin " + quoted(prefix) +
+                 "/share/ocrkernel/codetables && cp " + quoted(OCRPAGE_PATH) + " " +
+                 quoted(prefix) + "/bin/")
+                    .c_str());
+    const Outcome o = run_program(prefix + "/bin/ocrpage", {"--json", sample("card_tc")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(json_text(o.out, "code_tables"), real(prefix + "/share/ocrkernel/codetables"));
+    std::system(("rm -rf " + quoted(prefix) + " " + quoted(mine)).c_str());
+}
+
+}  // namespace
