@@ -1,5 +1,5 @@
 /* faults.c - fault injection for tests: arm the n-th call of a kind to fail. */
-#include "internal.h"
+#include "bookkeeping.h"
 
 static struct {
     long calls[CORRAL_FAULT_KINDS];  /* calls since arming or disarming */

@@ -26,7 +26,7 @@
 #include "ocrkernel/bank_image.h"
 #include "ocrkernel/records.h"
 #include "portable_files.h"
-#include "records/internal.h"
+#include "records/pools.h"
 
 namespace fuzz {
 

@@ -18,6 +18,7 @@
 
 #include "layout/internal.h"
 #include "ocrkernel/records.h"
+#include "records/internal.h"
 
 namespace ocrk::detail {
 namespace {
@@ -138,7 +139,7 @@ OCRK_API int SeparateTwoLine(line_node *line, char_node *ch)
     /* The new line is taken before the old one is cut, so that a failed
      * allocation leaves the line whole. */
     line_node *fresh = line_alloc();
-    if (fresh == OCRK_BAD_PTR)
+    if (is_bad_ptr(fresh))
         return 0;
     before->next = nullptr;
     DuplicateLineInformation(line, fresh);

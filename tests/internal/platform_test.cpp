@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "code_page_services.h"
+#include "platform/code_page_services.h"
 
 // The flags and code page names: the system's on Windows, the platform layer's
 // elsewhere. The functions are named with their namespace, which on Windows tells

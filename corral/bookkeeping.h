@@ -1,6 +1,7 @@
-/* internal.h - shared between corral's own sources; not part of its interface. */
-#ifndef CORRAL_INTERNAL_H
-#define CORRAL_INTERNAL_H
+/* bookkeeping.h - the fault counts and heap bookkeeping shared between corral's
+ * own sources; not part of its interface. */
+#ifndef CORRAL_BOOKKEEPING_H
+#define CORRAL_BOOKKEEPING_H
 
 #include "corral_testing.h"
 
