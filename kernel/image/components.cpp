@@ -35,7 +35,6 @@
 #include "corral/corral.h"
 #include "image/internal.h"
 #include "image/page_rows.h"
-#include "layout/internal.h"
 #include "ocrkernel/records.h"
 #include "records/internal.h"
 

@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "codecvt/internal.h"
-#include "layout/internal.h"
+#include "ocrkernel/layout.h"
 #include "ocrkernel/records.h"
 #include "records/internal.h"
 

@@ -28,7 +28,7 @@
 #include "corral/corral.h"
 #include "image/internal.h"
 #include "layout/boundaries.h"
-#include "layout/internal.h"
+#include "ocrkernel/layout.h"
 #include "ocrkernel/records.h"
 #include "records/internal.h"
 

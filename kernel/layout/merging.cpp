@@ -23,7 +23,7 @@
 #include <cstring>
 
 #include "corral/corral.h"
-#include "layout/internal.h"
+#include "ocrkernel/layout.h"
 #include "ocrkernel/records.h"
 #include "records/internal.h"
 

@@ -32,10 +32,11 @@
  * the stack, at most four at a time. */
 #include <cstdint>
 
-#include "layout/internal.h"
 #include "layout/metrics.h"
 #include "ocrkernel/codecvt.h"
+#include "ocrkernel/layout.h"
 #include "ocrkernel/records.h"
+#include "records/internal.h"
 
 namespace ocrk::detail {
 namespace {
