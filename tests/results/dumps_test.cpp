@@ -1,6 +1,6 @@
 // Diagnostic dumps through the public interface: the block-list dump of a page
 // built from the rendered business card, compared byte for byte with the golden
-// files of tests/data/results/ (OCRK_UPDATE_GOLDEN=1 rewrites them), the dump's
+// files of tests/data/results/ (OCRK_WRITE_GOLDEN=1 rewrites them), the dump's
 // appending and its answer when a write or the close fails (a full device, a
 // file-size limit), the plain-text result with its name rules, folder, cap and
 // refusal to follow a planted link or write through a hard link, the error word,
@@ -39,6 +39,7 @@
 #include <system_error>
 #include <vector>
 
+#include "golden.h"
 #include "ocrkernel/codecvt.h"
 #include "ocrkernel/layout.h"
 #include "ocrkernel/records.h"
@@ -66,17 +67,10 @@ std::string golden_path(const std::string &name) {
     return sample_pages::source_dir() + "/tests/data/results/" + name;
 }
 
-// Compares with a golden file, or rewrites it when OCRK_UPDATE_GOLDEN is set.
+// Compares a dump with its golden file byte for byte (line ends included).
 void expect_golden(const std::string &name, const std::string &actual) {
-    const std::string p = golden_path(name);
-    if (const char *update = std::getenv("OCRK_UPDATE_GOLDEN"); update && *update) {
-        write_file(p, actual);
-        return;
-    }
-    ASSERT_TRUE(std::filesystem::exists(p)) << p;
-    const std::string expected = ocrk_test::read_bytes(p);
-    EXPECT_EQ(actual.size(), expected.size()) << name;
-    EXPECT_TRUE(actual == expected) << name << " differs; the dump was:\n" << actual;
+    EXPECT_TRUE(ocrk_golden_check(name.c_str(), actual.data(), actual.size(), golden_path(name).c_str(), 0))
+        << "the dump was:\n" << actual;
 }
 
 // ---- BIG5 text of the sample pages --------------------------------------------------
