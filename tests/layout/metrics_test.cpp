@@ -24,9 +24,22 @@
 
 using ocrk_test::PoolFixture;
 
+// Two layout_parameters are equal field for field; a failed comparison prints
+// every field by name.
+bool operator==(const layout_parameter &a, const layout_parameter &b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+void PrintTo(const layout_parameter &p, std::ostream *os) {
+    *os << "{width " << p.char_width << ", height " << p.char_height << ", pitch " << p.char_pitch
+        << ", conf " << p.width_conf << "/" << p.height_conf << "/" << p.pitch_conf << ", gap "
+        << p.char_gap << ", left " << p.left_gap << ", right " << p.right_gap << ", direction "
+        << p.direction << ", extent " << p.line_extent << ", size_valid " << p.size_valid
+        << ", gap_valid " << p.gap_valid << "}";
+}
+
 namespace {
 
-// The record is thirteen 32-bit fields in the documented order.
+// The record is thirteen 32-bit fields, in the order of the header.
 static_assert(sizeof(layout_parameter) == 13 * sizeof(int32_t), "layout_parameter size");
 static_assert(offsetof(layout_parameter, char_gap) == 6 * sizeof(int32_t), "char_gap");
 static_assert(offsetof(layout_parameter, gap_valid) == 12 * sizeof(int32_t), "gap_valid");
@@ -308,12 +321,13 @@ TEST_P(RenderedBody, SubblockMeasuresTheDrawnSizes) {
     subblock_node *vsb = r.subblock(GetParam(), 1, true, nullptr);
     layout_parameter q = scribbled();
     get_parameter_of_subblock(vsb, &q, 0);
-    EXPECT_EQ(q.char_width, p.char_height);
-    EXPECT_EQ(q.char_height, p.char_width);
-    EXPECT_EQ(q.char_pitch, p.char_pitch);
-    EXPECT_EQ(q.char_gap, p.char_gap);
-    EXPECT_EQ(q.line_extent, p.line_extent);
-    EXPECT_EQ(q.direction, V);
+    // width and height exchanged; their confidences come from votes of their own
+    layout_parameter want = p;
+    std::swap(want.char_width, want.char_height);
+    want.width_conf = q.width_conf;
+    want.height_conf = q.height_conf;
+    want.direction = V;
+    EXPECT_EQ(q, want);
 
     subblock_free(sb);
     subblock_free(vsb);
@@ -516,22 +530,21 @@ TEST_P(SizeCases, SubblockAndLineForms) {
     subblock_node *sb = make_subblock(c.lines, c.direction, c.char_size);
     layout_parameter p = scribbled();
     get_average_chinese_size_of_subblock(sb, &p, 0);
-    EXPECT_EQ(p.char_width, c.width);
-    EXPECT_EQ(p.char_height, c.height);
-    EXPECT_EQ(p.char_pitch, c.pitch);
-    EXPECT_EQ(p.width_conf, c.width_conf);
-    EXPECT_EQ(p.height_conf, c.height_conf);
-    EXPECT_EQ(p.pitch_conf, c.pitch_conf);
-    EXPECT_EQ(p.direction, c.direction);
-    EXPECT_EQ(p.size_valid, 1);
-    EXPECT_EQ(p.char_gap, -777);
-    EXPECT_EQ(p.left_gap, -777);
-    EXPECT_EQ(p.right_gap, -777);
-    EXPECT_EQ(p.gap_valid, -777);
+    layout_parameter want = scribbled();
+    want.char_width = c.width;
+    want.char_height = c.height;
+    want.char_pitch = c.pitch;
+    want.width_conf = c.width_conf;
+    want.height_conf = c.height_conf;
+    want.pitch_conf = c.pitch_conf;
+    want.direction = c.direction;
+    want.line_extent = p.line_extent;  // written too, measured elsewhere
+    want.size_valid = 1;
+    EXPECT_EQ(p, want);
     if (c.lines.size() == 1) {
         layout_parameter q = scribbled();
         get_average_chinese_size_of_line(sb->line_list, &q, 0);
-        EXPECT_EQ(0, std::memcmp(&p, &q, sizeof p)) << "the line form measured otherwise";
+        EXPECT_EQ(q, p) << "the line form measured otherwise";
     }
     subblock_free(sb);
 }
@@ -631,23 +644,22 @@ TEST_F(Metrics, GapsAroundCharactersOfKind2) {
     subblock_node *sb = make_subblock({marked_line()}, H, 30);
     layout_parameter p = scribbled();
     get_average_gap_of_subblock(sb, &p, 0);
-    EXPECT_EQ(p.char_gap, 4) << "three blanks of 5 between full-size neighbours";
-    EXPECT_EQ(p.gap_valid, 1);
-    EXPECT_EQ(p.left_gap, 6) << "five blanks of 7 in front of the marks";
-    // behind: three blanks of 3, two of 12; those up to char_gap count half
-    EXPECT_EQ(p.right_gap, 11);
-    EXPECT_EQ(p.direction, H);
-    EXPECT_EQ(p.char_width, -777) << "the gap function wrote a size field";
-    EXPECT_EQ(p.size_valid, -777);
+    // Only the gap fields and the direction are written: the size fields keep
+    // their scribble.
+    layout_parameter want = scribbled();
+    want.char_gap = 4;   // three blanks of 5 between full-size neighbours
+    want.left_gap = 6;   // five blanks of 7 in front of the marks
+    want.right_gap = 11; // behind: three blanks of 3, two of 12; those up to char_gap count half
+    want.gap_valid = 1;
+    want.direction = H;
+    EXPECT_EQ(p, want);
 
     // The line form has no full-size test: the blanks of 7 in front of the
     // marks vote for char_gap as well, and win.
     layout_parameter q = scribbled();
     get_average_gap_of_line(sb->line_list, &q, 0);
-    EXPECT_EQ(q.char_gap, 6);
-    EXPECT_EQ(q.left_gap, 6);
-    EXPECT_EQ(q.right_gap, 11);
-    EXPECT_EQ(q.gap_valid, 1);
+    want.char_gap = 6;
+    EXPECT_EQ(q, want);
     subblock_free(sb);
 }
 
