@@ -7,40 +7,8 @@
 // the fixed c:\temp\ocrdbg\, which the tests make when it is missing and leave
 // as they found it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <iconv.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
-#include <string>
-#include <system_error>
-#include <vector>
 
 #include "dump_pages.h"
-#include "ocrkernel/codecvt.h"
-#include "ocrkernel/layout.h"
-#include "ocrkernel/records.h"
-#include "ocrkernel/results.h"
-#include "pool_fixture.h"
-#include "portable_files.h"
-#include "sample_pages.h"
-#include "tree_fixture.h"
 
 namespace {
 
