@@ -35,6 +35,7 @@ static_assert(sizeof(layout_parameter) == 13 * sizeof(int32_t), "layout_paramete
 static_assert(offsetof(layout_parameter, char_gap) == 6 * sizeof(int32_t), "char_gap");
 static_assert(offsetof(layout_parameter, gap_valid) == 12 * sizeof(int32_t), "gap_valid");
 
+// The two writing directions.
 constexpr int32_t H = OCRK_DIR_HORIZONTAL;
 constexpr int32_t V = OCRK_DIR_VERTICAL;
 
@@ -63,6 +64,7 @@ template <class T, class Items, class Make> void link_all(T **head, const Items 
     }
 }
 
+// A character record of c: both boxes c.box, one candidate.
 inline char_node *make_char(const Ch &c) {
     char_node *n = taken(char_alloc());
     n->coord = n->ori_coord = c.box;
@@ -74,6 +76,7 @@ inline char_node *make_char(const Ch &c) {
     return n;
 }
 
+// A line record of the characters in order, its geometry brought up to date.
 inline line_node *make_line(const std::vector<Ch> &chars, int32_t direction, int32_t char_size) {
     line_node *l = taken(line_alloc());
     l->direction = direction;
@@ -83,6 +86,8 @@ inline line_node *make_line(const std::vector<Ch> &chars, int32_t direction, int
     return l;
 }
 
+// A subblock record of the lines in order, all of one direction and char_size,
+// its geometry brought up to date.
 inline subblock_node *make_subblock(const std::vector<std::vector<Ch>> &lines, int32_t direction,
                              int32_t char_size) {
     subblock_node *s = taken(subblock_alloc());
@@ -109,6 +114,7 @@ inline std::vector<Ch> transposed(std::vector<Ch> v) {
     return v;
 }
 
+// Two runs of characters, one after the other.
 inline std::vector<Ch> operator+(std::vector<Ch> a, const std::vector<Ch> &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;

@@ -51,6 +51,7 @@ using ocrk_test::PoolFixture;
 // A file the library wrote as a text stream.
 inline std::string read_file(const std::string &p) { return ocrk_test::read_text(p); }
 
+// Writes a file of exactly these bytes.
 inline void write_file(const std::string &p, const std::string &bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
@@ -82,6 +83,7 @@ inline std::string big5_of(uint32_t cp) {
 #endif
 }
 
+// The code of one or two BIG5 bytes, the lead byte high.
 inline uint16_t code_of(const std::string &big5) {
     return big5.size() == 2 ? uint16_t(uint8_t(big5[0]) << 8 | uint8_t(big5[1])) : uint8_t(big5[0]);
 }
@@ -97,6 +99,7 @@ struct LineIds {
     bool by_fid;  // attribute 21
 };
 
+// A sample box moved by dx, dy.
 inline ocr_rect shifted(const sample_pages::Box &b, int dx, int dy) {
     return {b.left + dx, b.top + dy, b.right + dx, b.bottom + dy};
 }
@@ -151,12 +154,14 @@ inline line_node *line_from(const sample_pages::Line &src, const LineIds &ids, b
     return l;
 }
 
+// The character at place n (from 0) of a line.
 inline char_node *nth(line_node *l, int n) {
     char_node *c = l->char_list;
     while (n-- > 0) c = c->next;
     return c;
 }
 
+// A horizontal subblock holding the lines in order, its geometry brought up to date.
 inline subblock_node *subblock_of(std::vector<line_node *> lines) {
     subblock_node *s = subblock_alloc();
     s->direction = OCRK_DIR_HORIZONTAL;
@@ -169,6 +174,7 @@ inline subblock_node *subblock_of(std::vector<line_node *> lines) {
     return s;
 }
 
+// A block holding the subblocks in order, its boxes the unions of theirs.
 inline block_node *block_of(std::vector<subblock_node *> subs) {
     block_node *b = block_alloc();
     ocr_rect ori = {32767, 32767, -32767, -32767}, box = ori;
@@ -184,6 +190,7 @@ inline block_node *block_of(std::vector<subblock_node *> subs) {
     return b;
 }
 
+// A sample page, read once per program.
 inline const sample_pages::Page &sample(const char *name) {
     static std::vector<std::pair<std::string, sample_pages::Page>> pages;
     for (auto &p : pages)
