@@ -25,16 +25,17 @@ import re
 import sys
 from pathlib import Path
 
-SUBSYSTEMS = ("records", "codecvt", "layout", "results", "image", "strmatch", "support")
-PARTS = SUBSYSTEMS + ("include", "corral", "platform", "apps")
+FIXED_PARTS = ("include", "corral", "platform", "apps")  # and a subsystem per folder of kernel/
 PUBLIC = "public"  # a target only: every header under include/
 SCANNED = ("kernel", "corral", "platform", "apps")
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".inc")
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
-def read_arrows(note):
-    """The table of the note: part -> the parts it may include and call."""
+def read_arrows(note, folders):
+    """The table of the note: part -> the parts it may include and call. The rows
+    name the parts: the fixed ones and the kernel subsystems, of which every
+    folder of kernel/ must be one; a target is a part or `public`."""
     text = note.read_text(encoding="utf-8")
     blocks = re.findall(r"^```arrows\n(.*?)^```", text, re.S | re.M)
     if len(blocks) != 1:
@@ -49,15 +50,18 @@ def read_arrows(note):
         part, targets = line.split(":", 1)
         part = part.strip()
         names = targets.split()
-        for name in [part] + names:
-            if name not in PARTS and not (name == PUBLIC and name != part):
-                raise SystemExit(f"{note}: arrows line {number}: unknown part '{name}'")
+        if part == PUBLIC:
+            raise SystemExit(f"{note}: arrows line {number}: '{PUBLIC}' is a target only")
         if part in arrows:
             raise SystemExit(f"{note}: arrows line {number}: '{part}' has two rows")
         arrows[part] = set(names)
-    missing = [p for p in PARTS if p not in arrows]
+    missing = [p for p in FIXED_PARTS + tuple(folders) if p not in arrows]
     if missing:
         raise SystemExit(f"{note}: no arrows row for {', '.join(missing)}")
+    for part, targets in arrows.items():
+        unknown = sorted(t for t in targets if t not in arrows and t != PUBLIC)
+        if unknown:
+            raise SystemExit(f"{note}: the row of {part} names no part: {', '.join(unknown)}")
     return arrows
 
 
@@ -77,7 +81,7 @@ def find_cycle(arrows):
         state[part] = "done"
         return None
 
-    for part in PARTS:
+    for part in sorted(arrows):
         if part not in state:
             cycle = visit(part, [part])
             if cycle:
@@ -85,14 +89,20 @@ def find_cycle(arrows):
     return None
 
 
-def part_of(root, path):
+def kernel_folders(root):
+    """The folders of kernel/: each must be a subsystem of the note."""
+    kernel = root / "kernel"
+    return sorted(p.name for p in kernel.iterdir() if p.is_dir()) if kernel.is_dir() else []
+
+
+def part_of(root, path, subsystems):
     """The part of the tree a file belongs to, or None outside the four parts and include/."""
     rel = path.relative_to(root).parts
-    if rel[0] == "kernel" and len(rel) > 2 and rel[1] in SUBSYSTEMS:
+    if rel[0] == "kernel" and len(rel) > 2 and rel[1] in subsystems:
         return rel[1]
     if rel[0] == "include":
         stem = Path(rel[-1]).stem
-        return stem if len(rel) == 3 and rel[1] == "ocrkernel" and stem in SUBSYSTEMS else "include"
+        return stem if len(rel) == 3 and rel[1] == "ocrkernel" and stem in subsystems else "include"
     if rel[0] in ("corral", "platform", "apps"):
         return rel[0]
     return None
@@ -110,14 +120,18 @@ def resolve(root, source, name):
     return None, False
 
 
-def check(root, arrows):
+def check(root, arrows, subsystems):
+    """The faults of every include under the scanned folders, and how many includes were read."""
     faults, count = [], 0
     for top in SCANNED:
         for source in sorted((root / top).rglob("*")):
             if source.suffix not in SOURCE_SUFFIXES or not source.is_file():
                 continue
-            own = part_of(root, source)
+            own = part_of(root, source, subsystems)
             where = source.relative_to(root)
+            if own is None:
+                faults.append(f"{where}: lies in no subsystem folder of kernel/")
+                continue
             lines = source.read_text(encoding="utf-8", errors="replace").splitlines()
             for number, line in enumerate(lines, 1):
                 match = INCLUDE_RE.match(line)
@@ -137,7 +151,7 @@ def check(root, arrows):
                     faults.append(f"{at}: a kernel source names headers by their place on the "
                                   f"search path (subsystem/header.h), not by its own folder")
                     continue
-                into = part_of(root, target)
+                into = part_of(root, target, subsystems)
                 public = target.relative_to(root).parts[0] == "include"
                 if into is None:
                     faults.append(f"{at}: lands outside the parts of the library "
@@ -149,18 +163,20 @@ def check(root, arrows):
 
 
 def main():
+    """Checks the tree against the note; 1 on any fault, else 0."""
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--root", type=Path, default=Path(__file__).resolve().parent.parent)
     parser.add_argument("--note", type=Path)
     args = parser.parse_args()
     root = args.root.resolve()
     note = args.note or root / "docs" / "architecture.md"
-    arrows = read_arrows(note)
+    arrows = read_arrows(note, kernel_folders(root))
+    subsystems = set(arrows) - set(FIXED_PARTS)
     cycle = find_cycle(arrows)
     if cycle:
         print(f"{note}: the arrows run in a circle: {' -> '.join(cycle)}")
         return 1
-    faults, count = check(root, arrows)
+    faults, count = check(root, arrows, subsystems)
     for fault in faults:
         print(fault)
     if faults:

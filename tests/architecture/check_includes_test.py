@@ -4,8 +4,9 @@
 Runs tools/check_includes.py over the small tree tests/data/include_check/ (a
 forbidden arrow, an allowed one, a kernel header named by its folder, a caller
 reaching into the kernel, an include climbing out of its folder) with the real
-architecture note, and over the same tree with a note whose arrows run in a
-circle."""
+architecture note, over the same tree with a note whose arrows run in a circle,
+and over the tree with a kernel folder the note has no row for."""
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,7 +22,7 @@ NOTE = SOURCE / "docs" / "architecture.md"
 def run(root, note):
     done = subprocess.run([sys.executable, str(CHECK), "--root", str(root), "--note", str(note)],
                           capture_output=True, text=True)
-    return done.returncode, done.stdout.splitlines()
+    return done.returncode, done.stdout.splitlines() + done.stderr.splitlines()
 
 
 class IncludeCheck(unittest.TestCase):
@@ -51,6 +52,16 @@ class IncludeCheck(unittest.TestCase):
         self.assertEqual(len(lines), 1)
         self.assertRegex(lines[0], r"the arrows run in a circle: (\w+ -> )+\w+$")
         self.assertIn("records -> results", lines[0])
+
+    def test_kernel_folder_without_a_row(self):
+        with tempfile.TemporaryDirectory() as folder:
+            tree = Path(folder) / "tree"
+            shutil.copytree(FIXTURE, tree)
+            (tree / "kernel" / "forms").mkdir()
+            (tree / "kernel" / "forms" / "forms.cpp").write_text('#include "records/pools.h"\n')
+            code, lines = run(tree, NOTE)
+        self.assertEqual(code, 1)
+        self.assertEqual(lines, [f"{NOTE}: no arrows row for forms"])
 
 
 if __name__ == "__main__":
