@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "codecvt/internal.h"
+#include "codecvt/class_index.h"
 #include "ratio_reporter.h"
 
 namespace {

@@ -23,7 +23,7 @@
 
 #include "page_flow.h"
 #include "ratio_reporter.h"
-#include "sample_pages.h"
+#include "common/sample_pages.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string.h>
 #include <stdint.h>
 #include <limits.h>
-#include "internal.h"
+#include "bookkeeping.h"
 
 struct corral_bank {
     bank_info info;        /* first, so that a bank and its info share an address */

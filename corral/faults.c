@@ -1,6 +1,6 @@
 /* faults.c - fault injection for tests: arm the n-th call of a kind to fail.
  * Built only with the test controls (CORRAL_TEST_CONTROLS). */
-#include "internal.h"
+#include "bookkeeping.h"
 
 static struct {
     long calls[CORRAL_FAULT_KINDS];  /* calls since arming or disarming */

@@ -43,7 +43,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #endif
-#include "internal.h"
+#include "bookkeeping.h"
 
 static FILE *stream(OCR_FILE *f)
 {

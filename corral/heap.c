@@ -6,7 +6,7 @@
  * starting at a multiple of 16 bytes. */
 #include <stdlib.h>
 #include <stdint.h>
-#include "internal.h"
+#include "bookkeeping.h"
 
 long corral_heap_live;
 

@@ -17,7 +17,7 @@
 
 #include "fuzz_support.h"
 #include "ocrkernel/strmatch.h"
-#include "strmatch/internal.h"
+#include "strmatch/alignment.h"
 #include "strmatch/reference_align.h"
 
 namespace {

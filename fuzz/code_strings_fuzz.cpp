@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "codecvt/internal.h"
+#include "codecvt/code_params.h"
 #include "fuzz_support.h"
 #include "ocrkernel/codecvt.h"
 #include "ocrkernel/results.h"

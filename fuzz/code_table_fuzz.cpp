@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "codecvt/internal.h"
+#include "codecvt/code_pages.h"
+#include "codecvt/code_params.h"
 #include "fuzz_support.h"
 #include "ocrkernel/codecvt.h"
 

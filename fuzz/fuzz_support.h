@@ -25,8 +25,8 @@
 #include "corral_testing.h"
 #include "ocrkernel/bank_image.h"
 #include "ocrkernel/records.h"
-#include "portable_files.h"
-#include "records/internal.h"
+#include "common/portable_files.h"
+#include "records/pools.h"
 
 namespace fuzz {
 

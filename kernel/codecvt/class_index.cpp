@@ -26,6 +26,7 @@
  * Hong Kong class. */
 #include <cstdint>
 
+#include "codecvt/class_index.h"
 #include "codecvt/internal.h"
 
 namespace ocrk::detail {
@@ -35,14 +36,14 @@ namespace {
 
 /* The linear numbers n_first..n_last have the indexes n + shift. */
 struct index_range {
-    std::int32_t n_first, n_last, shift;
+    int32_t n_first, n_last, shift;
 };
 
 struct code_layout {
-    std::uint32_t lead_first;            /* the lead byte of n = 1 */
-    std::uint32_t low_first, low_last;   /* the first span of trail bytes */
-    std::uint32_t high_first, high_last; /* the second span (empty when first > last) */
-    std::int32_t n_last;                 /* the last linear number of the last lead */
+    uint32_t lead_first;            /* the lead byte of n = 1 */
+    uint32_t low_first, low_last;   /* the first span of trail bytes */
+    uint32_t high_first, high_last; /* the second span (empty when first > last) */
+    int32_t n_last;                 /* the last linear number of the last lead */
     index_range ranges[4];
 };
 
@@ -67,17 +68,17 @@ constexpr code_layout sjis_layout = {
      {17861, 19834, -13205},  /* 0xE040..0xEA9E: level-2 kanji, second part */
      {1, 1410, 6629}}};       /* 0x8140..0x889E: the non-kanji rows */
 
-constexpr std::uint32_t span_width(std::uint32_t first, std::uint32_t last)
+constexpr uint32_t span_width(uint32_t first, uint32_t last)
 {
     return first <= last ? last - first + 1 : 0;
 }
 
 /* The linear number of a code, 0 when its bytes are outside the layout. */
-constexpr std::int32_t linear_of(const code_layout &l, std::uint32_t code)
+constexpr int32_t linear_of(const code_layout &l, uint32_t code)
 {
-    const std::uint32_t lead = code >> 8, trail = code & 0xFF;
-    const std::uint32_t low = span_width(l.low_first, l.low_last);
-    std::uint32_t t = 0;
+    const uint32_t lead = code >> 8, trail = code & 0xFF;
+    const uint32_t low = span_width(l.low_first, l.low_last);
+    uint32_t t = 0;
     if (lead < l.lead_first)
         return 0;
     if (trail >= l.low_first && trail <= l.low_last)
@@ -86,13 +87,13 @@ constexpr std::int32_t linear_of(const code_layout &l, std::uint32_t code)
         t = low + trail - l.high_first;
     else
         return 0;
-    const std::int64_t n =
-        std::int64_t{lead - l.lead_first} * (low + span_width(l.high_first, l.high_last)) + t + 1;
-    return n <= l.n_last ? static_cast<std::int32_t>(n) : 0;
+    const int64_t n =
+        int64_t{lead - l.lead_first} * (low + span_width(l.high_first, l.high_last)) + t + 1;
+    return n <= l.n_last ? static_cast<int32_t>(n) : 0;
 }
 
 /* The index of a linear number, 0 for none. */
-constexpr std::int32_t index_of(const code_layout &l, std::int32_t n)
+constexpr int32_t index_of(const code_layout &l, int32_t n)
 {
     for (const index_range &r : l.ranges)
         if (n >= r.n_first && n <= r.n_last)
@@ -101,69 +102,69 @@ constexpr std::int32_t index_of(const code_layout &l, std::int32_t n)
 }
 
 /* The code of a positive index, 0x0020 when it lies in no range. */
-std::uint16_t code_of(const code_layout &l, std::int32_t index)
+uint16_t code_of(const code_layout &l, int32_t index)
 {
     for (const index_range &r : l.ranges) {
         if (index < r.n_first + r.shift || index > r.n_last + r.shift)
             continue;
-        const std::uint32_t m = static_cast<std::uint32_t>(index - r.shift - 1);
-        const std::uint32_t low = span_width(l.low_first, l.low_last);
-        const std::uint32_t per_lead = low + span_width(l.high_first, l.high_last);
-        const std::uint32_t t = m % per_lead;
-        const std::uint32_t trail = t < low ? l.low_first + t : l.high_first + (t - low);
-        return static_cast<std::uint16_t>((l.lead_first + m / per_lead) << 8 | trail);
+        const uint32_t m = static_cast<uint32_t>(index - r.shift - 1);
+        const uint32_t low = span_width(l.low_first, l.low_last);
+        const uint32_t per_lead = low + span_width(l.high_first, l.high_last);
+        const uint32_t t = m % per_lead;
+        const uint32_t trail = t < low ? l.low_first + t : l.high_first + (t - low);
+        return static_cast<uint16_t>((l.lead_first + m / per_lead) << 8 | trail);
     }
     return 0x0020;
 }
 
 /* A code below 0x100 is its own negated index; others go through the layout. */
-std::int32_t layout_index(const code_layout &l, std::uint32_t code)
+int32_t layout_index(const code_layout &l, uint32_t code)
 {
     if (code < 0x100)
-        return -static_cast<std::int32_t>(code);
+        return -static_cast<int32_t>(code);
     return index_of(l, linear_of(l, code));
 }
 
 /* The code of an index that names no double-byte character: the byte for
  * -1..-255, the space for 0 and for -256 and below. */
-std::uint16_t single_byte_code(std::int32_t index)
+uint16_t single_byte_code(int32_t index)
 {
-    return index < 0 && index >= -255 ? static_cast<std::uint16_t>(-index) : 0x0020;
+    return index < 0 && index >= -255 ? static_cast<uint16_t>(-index) : 0x0020;
 }
 
 /* The code of a patched index. */
-std::uint16_t layout_code(const code_layout &l, std::int32_t index)
+uint16_t layout_code(const code_layout &l, int32_t index)
 {
     return index > 0 ? code_of(l, index) : single_byte_code(index);
 }
 
 /* ---- the Hong Kong classes of BIG5 --------------------------------------------------- */
 
-constexpr std::uint16_t hongkong_code_table[800] = {
-#include "tables/hongkong_code_table.inc"
+constexpr uint16_t hongkong_code_table[800] = {
+#include "codecvt/tables/hongkong_code_table.inc"
 };
 constexpr int hongkong_entries = 800;
-constexpr std::int32_t hongkong_first = OCRK_HONGKONG_FIRST_INDEX;
+constexpr int32_t hongkong_first = OCRK_HONGKONG_FIRST_INDEX;
 
 /* Position + 1 in the Hong Kong table of each BIG5 linear number, 0 for none. */
 struct hongkong_positions {
-    std::uint16_t of_linear[OCRK_BIG5_LAST_INDEX + 1];
+    uint16_t of_linear[OCRK_BIG5_LAST_INDEX + 1];
 };
 
 constexpr hongkong_positions build_hongkong_positions()
 {
     hongkong_positions p{};
     for (int i = hongkong_entries - 1; i >= 0; --i) {
-        const std::uint16_t code = hongkong_code_table[i];
+        const uint16_t code = hongkong_code_table[i];
         if (code != 0)
-            p.of_linear[linear_of(big5_layout, code)] = static_cast<std::uint16_t>(i + 1);
+            p.of_linear[linear_of(big5_layout, code)] = static_cast<uint16_t>(i + 1);
     }
     return p;
 }
 
 constexpr bool hongkong_codes_are_big5()
 {
-    for (std::uint16_t code : hongkong_code_table)
+    for (uint16_t code : hongkong_code_table)
         if (code != 0 && linear_of(big5_layout, code) == 0)
             return false;
     return true;
@@ -174,14 +175,14 @@ constexpr hongkong_positions hongkong_index = build_hongkong_positions();
 
 /* ---- KSC ------------------------------------------------------------------------------ */
 
-std::uint16_t two_bytes(std::int32_t lead, std::int32_t trail)
+uint16_t two_bytes(int32_t lead, int32_t trail)
 {
-    return static_cast<std::uint16_t>((lead << 8) | trail);
+    return static_cast<uint16_t>((lead << 8) | trail);
 }
 
 } // namespace
 
-std::int32_t big5_to_index_by_scan(std::uint32_t code)
+int32_t big5_to_index_by_scan(uint32_t code)
 {
     code &= 0xFFFF;
     if (code == 0)
@@ -201,7 +202,7 @@ OCRK_API int32_t BIG5_to_index(uint32_t code)
     code &= 0xFFFF;
     if (code == 0)
         return 0;
-    if (const std::uint16_t pos = hongkong_index.of_linear[linear_of(big5_layout, code)])
+    if (const uint16_t pos = hongkong_index.of_linear[linear_of(big5_layout, code)])
         return hongkong_first + pos - 1;
     return layout_index(big5_layout, code);
 }
@@ -238,9 +239,9 @@ OCRK_API int32_t KSC_to_index(uint32_t code)
 {
     code &= 0xFFFF;
     if (code < 0x100)
-        return -static_cast<std::int32_t>(code);
-    const std::int32_t lead = static_cast<std::int32_t>(code >> 8);
-    const std::int32_t trail = static_cast<std::int32_t>(code & 0xFF);
+        return -static_cast<int32_t>(code);
+    const int32_t lead = static_cast<int32_t>(code >> 8);
+    const int32_t trail = static_cast<int32_t>(code & 0xFF);
     if (lead >= 0xA1 && lead <= 0xFD && trail >= 0xA1 && trail <= 0xFE)
         return (lead - 0xA1) * 94 + (trail - 0xA1) + 1;
     if (lead >= 0x81 && lead <= 0xA0 && trail >= 0x41 && trail <= 0xFE)
@@ -254,15 +255,15 @@ OCRK_API uint16_t Index_to_KSC(int32_t index)
 {
     if (index <= 0)
         return single_byte_code(index);
-    const std::int32_t m = index - 1;
+    const int32_t m = index - 1;
     if (m < 8742)
         return two_bytes(0xA1 + m / 94, 0xA1 + m % 94);
     if (m < 14822) {
-        const std::int32_t m2 = index - 8743;
+        const int32_t m2 = index - 8743;
         return two_bytes(0x81 + m2 / 190, 0x41 + m2 % 190);
     }
     if (m < OCRK_KSC_LAST_INDEX) {
-        const std::int32_t m3 = index - 14823;
+        const int32_t m3 = index - 14823;
         return two_bytes(0xA1 + m3 / 96, 0x41 + m3 % 96);
     }
     return 0x0020;

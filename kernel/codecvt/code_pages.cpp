@@ -41,47 +41,49 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codecvt/code_pages.h"
+#include "codecvt/code_params.h"
 #include "codecvt/internal.h"
 #include "corral/corral.h"
-#include "code_page_services.h"
+#include "platform/code_page_services.h"
 
 namespace ocrk::detail {
 namespace {
 
-constexpr std::size_t record_bytes = 4;
-constexpr std::int32_t max_records = 65536;
-constexpr std::uint16_t terminator_code = 0xFFFF;
+constexpr size_t record_bytes = 4;
+constexpr int32_t max_records = 65536;
+constexpr uint16_t terminator_code = 0xFFFF;
 
 /* ---- built-in tables --------------------------------------------------------------- */
 
 /* A table as stored: its records in the file layout. */
-template <std::size_t Values> struct record_array {
+template <size_t Values> struct record_array {
     unsigned char bytes[Values * 2];
 };
 
 /* The little-endian records of (code, unit) pairs. */
-template <std::size_t Values>
-constexpr record_array<Values> as_records(const std::uint16_t (&values)[Values])
+template <size_t Values>
+constexpr record_array<Values> as_records(const uint16_t (&values)[Values])
 {
     record_array<Values> r{};
-    for (std::size_t i = 0; i < Values; ++i) {
+    for (size_t i = 0; i < Values; ++i) {
         r.bytes[2 * i] = static_cast<unsigned char>(values[i] & 0xFF);
         r.bytes[2 * i + 1] = static_cast<unsigned char>(values[i] >> 8);
     }
     return r;
 }
 
-constexpr std::uint16_t cp1250_values[] = {
-#include "tables/cp1250_table.inc"
+constexpr uint16_t cp1250_values[] = {
+#include "codecvt/tables/cp1250_table.inc"
 };
-constexpr std::uint16_t cp1251_values[] = {
-#include "tables/cp1251_table.inc"
+constexpr uint16_t cp1251_values[] = {
+#include "codecvt/tables/cp1251_table.inc"
 };
-constexpr std::uint16_t cp1252_values[] = {
-#include "tables/cp1252_table.inc"
+constexpr uint16_t cp1252_values[] = {
+#include "codecvt/tables/cp1252_table.inc"
 };
-constexpr std::uint16_t cp1253_values[] = {
-#include "tables/cp1253_table.inc"
+constexpr uint16_t cp1253_values[] = {
+#include "codecvt/tables/cp1253_table.inc"
 };
 
 /* Records of each code page, the terminator included. */
@@ -96,9 +98,9 @@ constexpr auto cp1252_records = as_records(cp1252_values);
 constexpr auto cp1253_records = as_records(cp1253_values);
 
 struct builtin_table {
-    std::uint32_t code_page;
+    uint32_t code_page;
     const unsigned char *records;
-    std::size_t size;
+    size_t size;
 };
 
 constexpr builtin_table builtin_tables[] = {
@@ -109,7 +111,7 @@ constexpr builtin_table builtin_tables[] = {
 };
 
 struct table_file {
-    std::uint32_t code_page;
+    uint32_t code_page;
     const char *name;
 };
 
@@ -127,12 +129,12 @@ constexpr table_file table_files[] = {
  * one run of trail bytes without a gap: then the record is run_base + the trail
  * byte, with no counting; run_base is no_run for the others. */
 struct trail_quarter {
-    std::uint64_t present;
-    std::int32_t run_base;
-    std::int32_t first;
+    uint64_t present;
+    int32_t run_base;
+    int32_t first;
 };
 
-constexpr std::int32_t no_run = INT32_MIN;
+constexpr int32_t no_run = INT32_MIN;
 
 /* A lead byte's records, on one cache line. */
 struct alignas(64) table_row {
@@ -144,50 +146,50 @@ struct alignas(64) table_row {
 enum row_state { rows_not_made, rows_made_rising, rows_made_not_rising };
 
 /* Conversions of at most this many bytes search rather than make the rows. */
-constexpr std::size_t short_input = 16;
+constexpr size_t short_input = 16;
 
 struct selected_table {
     bool selected;
-    std::uint32_t code_page;
+    uint32_t code_page;
     int kind;                      /* builtin_table_kind or file_table_kind */
     const unsigned char *table;    /* the first record; the mapping itself for a file */
-    std::size_t size;              /* bytes of the table (the mapped length of a file) */
-    std::int32_t entries;          /* records before the terminator, or whole records when cut */
+    size_t size;              /* bytes of the table (the mapped length of a file) */
+    int32_t entries;          /* records before the terminator, or whole records when cut */
     bool terminated;               /* the record at entries is the terminator */
     row_state rows_made;           /* whether rows has been made for this table */
-    std::uint16_t *index;          /* rising file tables: the unit of every code, or null */
+    uint16_t *index;          /* rising file tables: the unit of every code, or null */
     table_row rows[256];           /* rising tables: the records of each lead byte */
 };
 
 selected_table selection = {false, 0, builtin_table_kind, nullptr, 0, 0, false, rows_not_made, nullptr, {}};
 
-constexpr std::size_t index_codes = 65536;
+constexpr size_t index_codes = 65536;
 
-std::uint16_t code_at(const unsigned char *t, std::int32_t i)
+uint16_t code_at(const unsigned char *t, int32_t i)
 {
-    const unsigned char *r = t + static_cast<std::size_t>(i) * record_bytes;
-    return static_cast<std::uint16_t>(r[0] | r[1] << 8);
+    const unsigned char *r = t + static_cast<size_t>(i) * record_bytes;
+    return static_cast<uint16_t>(r[0] | r[1] << 8);
 }
 
-std::uint16_t unit_at(const unsigned char *t, std::int32_t i)
+uint16_t unit_at(const unsigned char *t, int32_t i)
 {
-    const unsigned char *r = t + static_cast<std::size_t>(i) * record_bytes + 2;
-    return static_cast<std::uint16_t>(r[0] | r[1] << 8);
+    const unsigned char *r = t + static_cast<size_t>(i) * record_bytes + 2;
+    return static_cast<uint16_t>(r[0] | r[1] << 8);
 }
 
 /* The last record that a lookup looks at: the terminator when there is one. */
-std::int32_t last_searched()
+int32_t last_searched()
 {
     return selection.terminated ? selection.entries : selection.entries - 1;
 }
 
 /* Binary search for the code over the records lo..hi. */
-std::uint16_t search(std::uint16_t code, std::int32_t lo, std::int32_t hi)
+uint16_t search(uint16_t code, int32_t lo, int32_t hi)
 {
     const unsigned char *t = selection.table;
     while (lo <= hi) {
-        const std::int32_t mid = (lo + hi) / 2;
-        const std::uint16_t c = code_at(t, mid);
+        const int32_t mid = (lo + hi) / 2;
+        const uint16_t c = code_at(t, mid);
         if (c == code)
             return unit_at(t, mid);
         if (c > code)
@@ -199,7 +201,7 @@ std::uint16_t search(std::uint16_t code, std::int32_t lo, std::int32_t hi)
 }
 
 /* The number of bits set. */
-int ones(std::uint64_t x)
+int ones(uint64_t x)
 {
     x = x - ((x >> 1) & 0x5555555555555555u);
     x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
@@ -212,14 +214,14 @@ int ones(std::uint64_t x)
 void measure_selection()
 {
     const unsigned char *t = selection.table;
-    const std::int32_t whole = static_cast<std::int32_t>(
-        selection.size / record_bytes < static_cast<std::size_t>(max_records)
+    const int32_t whole = static_cast<int32_t>(
+        selection.size / record_bytes < static_cast<size_t>(max_records)
             ? selection.size / record_bytes
             : max_records);
     selection.entries = whole;
     selection.terminated = false;
     selection.rows_made = rows_not_made;
-    for (std::int32_t i = 0; i < whole; ++i) {
+    for (int32_t i = 0; i < whole; ++i) {
         if (code_at(t, i) == terminator_code) {
             selection.entries = i;
             selection.terminated = true;
@@ -236,20 +238,20 @@ bool make_rows()
     if (selection.rows_made != rows_not_made)
         return selection.rows_made == rows_made_rising;
     const unsigned char *t = selection.table;
-    const std::int32_t last = last_searched();
+    const int32_t last = last_searched();
     selection.rows_made = rows_made_not_rising;
     for (table_row &row : selection.rows)
         row = table_row{};
-    std::int32_t previous = -1;
-    for (std::int32_t i = 0; i <= last; ++i) {
-        const std::uint16_t code = code_at(t, i);
+    int32_t previous = -1;
+    for (int32_t i = 0; i <= last; ++i) {
+        const uint16_t code = code_at(t, i);
         if (code <= previous)
             return false;
         previous = code;
         trail_quarter &q = selection.rows[code >> 8].quarter[(code & 0xFFu) >> 6];
         if (q.present == 0)
             q.first = i;
-        q.present |= std::uint64_t{1} << (code & 63);
+        q.present |= uint64_t{1} << (code & 63);
     }
     for (table_row &row : selection.rows) {
         for (int k = 0; k < 4; ++k) {
@@ -258,7 +260,7 @@ bool make_rows()
             if (q.present == 0)
                 continue;
             const int low = ones((q.present & (~q.present + 1)) - 1);  /* the lowest trail byte held */
-            const std::uint64_t run = q.present >> low;
+            const uint64_t run = q.present >> low;
             if ((run & (run + 1)) == 0)
                 q.run_base = q.first - (64 * k + low);
         }
@@ -268,14 +270,14 @@ bool make_rows()
 }
 
 /* The unit of a code through the rows of a strictly rising table. */
-inline std::uint16_t row_lookup(const unsigned char *t, std::uint16_t code)
+inline uint16_t row_lookup(const unsigned char *t, uint16_t code)
 {
     const unsigned trail = code & 0xFFu;
     const trail_quarter &q = selection.rows[code >> 8].quarter[trail >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (trail & 63);
+    const uint64_t bit = uint64_t{1} << (trail & 63);
     if ((q.present & bit) == 0)
         return 0;
-    const std::int32_t at = q.run_base != no_run ? q.run_base + static_cast<std::int32_t>(trail)
+    const int32_t at = q.run_base != no_run ? q.run_base + static_cast<int32_t>(trail)
                                                  : q.first + ones(q.present & (bit - 1));
     return unit_at(t, at);
 }
@@ -283,19 +285,19 @@ inline std::uint16_t row_lookup(const unsigned char *t, std::uint16_t code)
 /* The direct index of a strictly rising file table, made at the first call that
  * wants it: null when the rows do not serve lookups, the table is built in, or
  * the block cannot be had. */
-const std::uint16_t *make_index()
+const uint16_t *make_index()
 {
     if (selection.index != nullptr)
         return selection.index;
     if (selection.kind != file_table_kind || !make_rows())
         return nullptr;
-    auto *index = static_cast<std::uint16_t *>(OCR_malloc(index_codes * sizeof(std::uint16_t)));
+    auto *index = static_cast<uint16_t *>(OCR_malloc(index_codes * sizeof(uint16_t)));
     if (index == nullptr)
         return nullptr;
-    std::memset(index, 0, index_codes * sizeof(std::uint16_t));
+    std::memset(index, 0, index_codes * sizeof(uint16_t));
     const unsigned char *t = selection.table;
-    const std::int32_t last = last_searched();
-    for (std::int32_t i = 0; i <= last; ++i)
+    const int32_t last = last_searched();
+    for (int32_t i = 0; i <= last; ++i)
         index[code_at(t, i)] = unit_at(t, i);
     selection.index = index;
     return index;
@@ -309,7 +311,7 @@ const std::uint16_t *make_index()
 bool load_code_table_file(const char *name)
 {
     const char *folder = code_table_folder();
-    const std::size_t folder_len = std::strlen(folder), name_len = std::strlen(name);
+    const size_t folder_len = std::strlen(folder), name_len = std::strlen(name);
     char path[OCRK_CODE_FOLDER_MAX + 1];
     if (folder_len + name_len > OCRK_CODE_FOLDER_MAX)
         return false;
@@ -324,7 +326,7 @@ bool load_code_table_file(const char *name)
     const void *map = OCR_MemoryMap_short(path, 0);
     if (map == nullptr)
         return false;
-    const std::size_t size = OCR_MemoryMapSize(map);
+    const size_t size = OCR_MemoryMapSize(map);
     if (size < record_bytes) {
         OCR_FreeMemoryMap(map);
         return false;
@@ -339,22 +341,22 @@ bool load_code_table_file(const char *name)
  * find. With a double-byte table a lead byte (by the rule of CChHigh under
  * index_set) forms one code with the next byte. */
 template <bool DoubleByte, class Find>
-std::int32_t convert_to_wide(const unsigned char *in, std::size_t left, std::uint16_t *wide,
-                             std::int32_t wide_cap, std::uint8_t index_set, Find find)
+int32_t convert_to_wide(const unsigned char *in, size_t left, uint16_t *wide,
+                             int32_t wide_cap, uint8_t index_set, Find find)
 {
-    std::int32_t n = 0;
+    int32_t n = 0;
     while (left > 0 && n < wide_cap) {
         const unsigned char b = in[0];
         if (b == 0) {
             wide[n] = 0;
             return n;
         }
-        std::uint16_t code = b;
-        std::size_t used = 1;
+        uint16_t code = b;
+        size_t used = 1;
         /* A lead byte without its trail (at the end of the input, or before the
          * terminating zero) is looked up alone. */
         if (DoubleByte && left >= 2 && in[1] != 0 && is_lead_byte(index_set, b)) {
-            code = static_cast<std::uint16_t>(b << 8 | in[1]);
+            code = static_cast<uint16_t>(b << 8 | in[1]);
             used = 2;
         }
         wide[n++] = find(code);
@@ -366,12 +368,12 @@ std::int32_t convert_to_wide(const unsigned char *in, std::size_t left, std::uin
 
 /* The same, the index code set read once for the whole conversion. */
 template <class Find>
-std::int32_t convert_to_wide(const unsigned char *in, std::size_t left, std::uint16_t *wide,
-                             std::int32_t wide_cap, Find find)
+int32_t convert_to_wide(const unsigned char *in, size_t left, uint16_t *wide,
+                             int32_t wide_cap, Find find)
 {
     if (selection.kind != file_table_kind)
         return convert_to_wide<false>(in, left, wide, wide_cap, 0, find);
-    const std::uint8_t index_set = index_code_set();
+    const uint8_t index_set = index_code_set();
     if (index_set == CODE_SJIS)
         return convert_to_wide<true>(in, left, wide, wide_cap, CODE_SJIS, find);
     return convert_to_wide<true>(in, left, wide, wide_cap, CODE_BIG5, find);
@@ -381,10 +383,10 @@ std::int32_t convert_to_wide(const unsigned char *in, std::size_t left, std::uin
  * convert_to_wide<true> gives, under the lead-byte rule of Shift-JIS (Sjis) or of
  * the other sets. */
 template <bool Sjis>
-std::int32_t index_to_wide(const unsigned char *in, std::size_t left, std::uint16_t *wide,
-                           std::int32_t wide_cap, const std::uint16_t *index)
+int32_t index_to_wide(const unsigned char *in, size_t left, uint16_t *wide,
+                           int32_t wide_cap, const uint16_t *index)
 {
-    std::int32_t n = 0;
+    int32_t n = 0;
     while (left >= 2 && n < wide_cap) {
         const unsigned b = in[0];
         if (b == 0) {
@@ -412,39 +414,39 @@ std::int32_t index_to_wide(const unsigned char *in, std::size_t left, std::uint1
 }
 
 /* Multibyte text to UTF-16 through the selected table. */
-std::int32_t table_to_wide(const char *mb, std::int32_t mb_len, std::uint16_t *wide,
-                           std::int32_t wide_cap)
+int32_t table_to_wide(const char *mb, int32_t mb_len, uint16_t *wide,
+                           int32_t wide_cap)
 {
     if (mb == nullptr || wide == nullptr)
         return -1;
     const unsigned char *in = reinterpret_cast<const unsigned char *>(mb);
-    const std::size_t left = mb_len < 0 ? SIZE_MAX : static_cast<std::size_t>(mb_len);
+    const size_t left = mb_len < 0 ? SIZE_MAX : static_cast<size_t>(mb_len);
     const unsigned char *t = selection.table;
     if (left > short_input) {
-        if (const std::uint16_t *index = make_index())
+        if (const uint16_t *index = make_index())
             return index_code_set() == CODE_SJIS
                        ? index_to_wide<true>(in, left, wide, wide_cap, index)
                        : index_to_wide<false>(in, left, wide, wide_cap, index);
     }
     if (left > short_input && make_rows())
         return convert_to_wide(in, left, wide, wide_cap,
-                               [t](std::uint16_t code) { return row_lookup(t, code); });
-    const std::int32_t last = last_searched();
+                               [t](uint16_t code) { return row_lookup(t, code); });
+    const int32_t last = last_searched();
     return convert_to_wide(in, left, wide, wide_cap,
-                           [last](std::uint16_t code) { return search(code, 0, last); });
+                           [last](uint16_t code) { return search(code, 0, last); });
 }
 
 /* UTF-16 to single bytes through the selected built-in table. */
-std::int32_t table_to_multibyte(const std::uint16_t *wide, std::int32_t wide_len, char *mb,
-                                std::int32_t mb_cap)
+int32_t table_to_multibyte(const uint16_t *wide, int32_t wide_len, char *mb,
+                                int32_t mb_cap)
 {
     if (wide == nullptr || mb == nullptr)
         return -1;
     if (selection.kind == file_table_kind)
         return 0;
-    std::int32_t n = 0;
+    int32_t n = 0;
     for (; n < mb_cap && (wide_len < 0 || n < wide_len); ++n) {
-        const std::uint16_t unit = wide[n];
+        const uint16_t unit = wide[n];
         if (unit == 0) {
             mb[n] = 0;
             return n;
@@ -472,7 +474,7 @@ void release_code_table()
     selection.rows_made = rows_not_made;
 }
 
-bool select_code_table(std::uint32_t code_page)
+bool select_code_table(uint32_t code_page)
 {
     if (selection.selected && selection.code_page == code_page)
         return true;
@@ -503,14 +505,14 @@ bool select_code_table(std::uint32_t code_page)
     return true;
 }
 
-std::uint16_t code_table_lookup_by_search(std::uint16_t code)
+uint16_t code_table_lookup_by_search(uint16_t code)
 {
     if (!selection.selected)
         return 0;
     return search(code, 0, last_searched());
 }
 
-std::uint16_t code_table_lookup(std::uint16_t code)
+uint16_t code_table_lookup(uint16_t code)
 {
     if (!selection.selected)
         return 0;
@@ -519,11 +521,11 @@ std::uint16_t code_table_lookup(std::uint16_t code)
     return row_lookup(selection.table, code);
 }
 
-std::uint16_t code_table_reverse_lookup(std::uint16_t unit)
+uint16_t code_table_reverse_lookup(uint16_t unit)
 {
     if (!selection.selected)
         return 0;
-    for (std::int32_t i = 0; i < selection.entries; ++i)
+    for (int32_t i = 0; i < selection.entries; ++i)
         if (unit_at(selection.table, i) == unit)
             return code_at(selection.table, i);
     return 0;

@@ -12,14 +12,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codecvt/code_params.h"
 #include "codecvt/internal.h"
 
 namespace ocrk::detail {
 namespace {
 
 struct code_parameters {
-    std::uint8_t display_code_set;                  /* the application's code set */
-    std::uint8_t index_code_set;                    /* the recognizer's code set */
+    uint8_t display_code_set;                  /* the application's code set */
+    uint8_t index_code_set;                    /* the recognizer's code set */
     char code_table_folder[OCRK_CODE_FOLDER_MAX + 1];  /* zero-terminated, empty at start */
 };
 
@@ -27,8 +28,8 @@ code_parameters code_params = {CODE_BIG5, CODE_BIG5, {0}};
 
 } // namespace
 
-std::uint8_t display_code_set() { return code_params.display_code_set; }
-std::uint8_t index_code_set() { return code_params.index_code_set; }
+uint8_t display_code_set() { return code_params.display_code_set; }
+uint8_t index_code_set() { return code_params.index_code_set; }
 const char *code_table_folder() { return code_params.code_table_folder; }
 
 } // namespace ocrk::detail
@@ -48,7 +49,7 @@ OCRK_API int32_t set_code_converte_path(const char *folder)
     if (folder == nullptr || folder[0] == '\0')
         return 0;
     /* Looks at no more than one byte past the longest folder. */
-    const std::size_t len = strnlen(folder, OCRK_CODE_FOLDER_MAX + 1);
+    const size_t len = strnlen(folder, OCRK_CODE_FOLDER_MAX + 1);
     if (len > OCRK_CODE_FOLDER_MAX)
         return 0;
     std::memcpy(code_params.code_table_folder, folder, len);
@@ -58,8 +59,8 @@ OCRK_API int32_t set_code_converte_path(const char *folder)
 
 OCRK_API int32_t SetCodeParameter(int32_t display, int32_t index)
 {
-    code_params.display_code_set = static_cast<std::uint8_t>(display);
-    code_params.index_code_set = static_cast<std::uint8_t>(index);
+    code_params.display_code_set = static_cast<uint8_t>(display);
+    code_params.index_code_set = static_cast<uint8_t>(index);
     return 1;
 }
 
@@ -82,10 +83,10 @@ OCRK_API int32_t DBCS(uint32_t code)
 
 OCRK_API int32_t CChHigh(int32_t byte)
 {
-    return is_lead_byte(code_params.index_code_set, static_cast<std::uint32_t>(byte));
+    return is_lead_byte(code_params.index_code_set, static_cast<uint32_t>(byte));
 }
 
 OCRK_API int32_t PRINTABLECHAR(int32_t byte)
 {
-    return (static_cast<std::uint32_t>(byte) & 0xFF) >= 0x20;
+    return (static_cast<uint32_t>(byte) & 0xFF) >= 0x20;
 }

@@ -21,8 +21,11 @@
  * the same traditional characters. */
 #include <cstdint>
 
+#include "codecvt/code_pages.h"
+#include "codecvt/code_params.h"
+#include "codecvt/front_ends.h"
 #include "codecvt/internal.h"
-#include "code_page_services.h"
+#include "platform/code_page_services.h"
 
 namespace ocrk::detail {
 namespace {
@@ -32,25 +35,25 @@ namespace platform = ocrk::platform;
 /* Code page 0: the system's default ANSI code page. */
 constexpr unsigned default_ansi_code_page = 0;
 
-bool single_byte_set(std::uint8_t set) { return set == CODE_ENGLISH || set == 255; }
+bool single_byte_set(uint8_t set) { return set == CODE_ENGLISH || set == 255; }
 
 /* The class index of a code in a single-byte set: its negated low 16 bits, 0 for a
  * double-byte code. */
-std::int32_t single_byte_index(std::uint32_t code)
+int32_t single_byte_index(uint32_t code)
 {
-    return DBCS(code) ? 0 : -static_cast<std::int32_t>(code & 0xFFFF);
+    return DBCS(code) ? 0 : -static_cast<int32_t>(code & 0xFFFF);
 }
 
 /* The code of a class index in a single-byte set: the negated index for -32 and
  * below (as 16 bits), else 0. */
-std::uint16_t single_byte_code(std::int32_t index)
+uint16_t single_byte_code(int32_t index)
 {
-    return index <= -32 ? static_cast<std::uint16_t>(-static_cast<std::int64_t>(index)) : 0;
+    return index <= -32 ? static_cast<uint16_t>(-static_cast<int64_t>(index)) : 0;
 }
 
 /* The code that the BIG5/GB steps give a code of the other side, when the index
  * side is BIG5 or GB and the code side the other one. */
-std::uint32_t to_index_side(std::uint8_t index_side, std::uint8_t code_side, std::uint32_t code)
+uint32_t to_index_side(uint8_t index_side, uint8_t code_side, uint32_t code)
 {
     if (index_side == CODE_BIG5 && code_side == CODE_GB)
         return GB_to_BIG5s(code);
@@ -62,7 +65,7 @@ std::uint32_t to_index_side(std::uint8_t index_side, std::uint8_t code_side, std
 /* Code to index, the index side selecting the conversion and the code side
  * saying whether the code must be transcoded first; 0 for Shift-JIS and KSC
  * from another side, and for unsupported sets. */
-std::int32_t code_to_index_of(std::uint8_t index_side, std::uint8_t code_side, std::uint32_t code)
+int32_t code_to_index_of(uint8_t index_side, uint8_t code_side, uint32_t code)
 {
     switch (index_side) {
     case CODE_BIG5: return BIG5_to_index(to_index_side(index_side, code_side, code));
@@ -74,7 +77,7 @@ std::int32_t code_to_index_of(std::uint8_t index_side, std::uint8_t code_side, s
 }
 
 /* Index to code in the index set alone; supported says whether the set is one. */
-std::uint16_t index_to_code_of(std::uint8_t set, std::int32_t index, bool &supported)
+uint16_t index_to_code_of(uint8_t set, int32_t index, bool &supported)
 {
     supported = true;
     switch (set) {
@@ -91,11 +94,11 @@ std::uint16_t index_to_code_of(std::uint8_t set, std::int32_t index, bool &suppo
 /* Index to display code: the index set's code, transcoded between BIG5 and GB,
  * then turned into a UTF-16 unit for a Unicode display set. pick chooses among
  * the traditional forms of a GB character shown in BIG5. */
-template <class Pick> std::uint16_t index_to_display(std::int32_t index, Pick pick)
+template <class Pick> uint16_t index_to_display(int32_t index, Pick pick)
 {
-    const std::uint8_t display = display_code_set(), set = index_code_set();
+    const uint8_t display = display_code_set(), set = index_code_set();
     bool supported = false;
-    std::uint16_t code = index_to_code_of(set, index, supported);
+    uint16_t code = index_to_code_of(set, index, supported);
     if (!supported)
         return 0;
     if (set == CODE_BIG5 && display == CODE_GB)
@@ -109,7 +112,7 @@ template <class Pick> std::uint16_t index_to_display(std::int32_t index, Pick pi
 
 /* The code on the index side of a display code for training: a UTF-16 unit is
  * first converted into the index set. */
-std::uint32_t display_code_for_train(std::uint32_t code)
+uint32_t display_code_for_train(uint32_t code)
 {
     if (display_code_set() == CODE_UNICODE)
         return unicode_to_code(code, index_code_set());
@@ -118,7 +121,7 @@ std::uint32_t display_code_for_train(std::uint32_t code)
 
 } // namespace
 
-unsigned unicode_code_page(std::uint8_t code_set, int (*is_valid)(unsigned))
+unsigned unicode_code_page(uint8_t code_set, int (*is_valid)(unsigned))
 {
     unsigned cp = 1252;
     switch (code_set) {
@@ -131,7 +134,7 @@ unsigned unicode_code_page(std::uint8_t code_set, int (*is_valid)(unsigned))
     return is_valid(cp) ? cp : default_ansi_code_page;
 }
 
-std::uint16_t code_to_unicode(std::uint32_t code, std::uint8_t code_set)
+uint16_t code_to_unicode(uint32_t code, uint8_t code_set)
 {
     code &= 0xFFFF;
     char bytes[2] = {static_cast<char>(code), 0};
@@ -141,16 +144,16 @@ std::uint16_t code_to_unicode(std::uint32_t code, std::uint8_t code_set)
         bytes[1] = static_cast<char>(code & 0xFF);
         length = 2;
     }
-    std::uint16_t wide[8] = {};
+    uint16_t wide[8] = {};
     OCR_MultiByteToWideChar(unicode_code_page(code_set, platform::IsValidCodePage),
                             OCRK_MB_PRECOMPOSED, bytes, length, wide, 8);
     return wide[0];
 }
 
-std::uint16_t unicode_to_code(std::uint32_t unit, std::uint8_t code_set)
+uint16_t unicode_to_code(uint32_t unit, uint8_t code_set)
 {
     const unsigned cp = unicode_code_page(code_set, platform::IsValidCodePage);
-    const std::uint16_t wide[8] = {static_cast<std::uint16_t>(unit & 0xFFFF)};
+    const uint16_t wide[8] = {static_cast<uint16_t>(unit & 0xFFFF)};
     char bytes[8] = {};
     int n = OCR_WideCharToMultiByte(cp, OCRK_WC_COMPOSITECHECK, wide, 1, bytes, 8, nullptr,
                                     nullptr);
@@ -165,7 +168,7 @@ std::uint16_t unicode_to_code(std::uint32_t unit, std::uint8_t code_set)
     if (n == 1)
         return b[0];
     if (n == 2)
-        return static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+        return static_cast<uint16_t>(b[0] << 8 | b[1]);
     return 0;
 }
 
@@ -185,9 +188,9 @@ OCRK_API int32_t Code_to_index_for_train_with_offset(uint32_t code, int8_t *offs
         *offset = 0;
     if (index_code_set() != CODE_GB || display_code_set() != CODE_BIG5)
         return Code_to_index_for_train(code);
-    const std::uint16_t big5 = static_cast<std::uint16_t>(code & 0xFFFF);
-    const std::uint16_t gb = BIG5_to_GBs(big5);
-    std::uint16_t forms[8] = {};
+    const uint16_t big5 = static_cast<uint16_t>(code & 0xFFFF);
+    const uint16_t gb = BIG5_to_GBs(big5);
+    uint16_t forms[8] = {};
     const int32_t n = GB_to_BIG5(gb, forms);
     for (int32_t i = 0; i < n && offset; ++i) {
         if (forms[i] == big5) {
@@ -200,7 +203,7 @@ OCRK_API int32_t Code_to_index_for_train_with_offset(uint32_t code, int8_t *offs
 
 OCRK_API int32_t Code_to_index(uint32_t code)
 {
-    const std::uint8_t display = display_code_set();
+    const uint8_t display = display_code_set();
     if (display == CODE_UNICODE)
         return 0;
     return code_to_index_of(display, index_code_set(), code);
@@ -208,14 +211,14 @@ OCRK_API int32_t Code_to_index(uint32_t code)
 
 OCRK_API uint16_t Index_to_code(int32_t index)
 {
-    return index_to_display(index, [](std::uint16_t gb) { return GB_to_BIG5s(gb); });
+    return index_to_display(index, [](uint16_t gb) { return GB_to_BIG5s(gb); });
 }
 
 OCRK_API uint16_t Index_to_code_with_offset(int32_t index, int32_t position)
 {
     const int8_t at = static_cast<int8_t>(position & 0xFF);
-    return index_to_display(index, [at](std::uint16_t gb) {
-        std::uint16_t forms[8] = {};
+    return index_to_display(index, [at](uint16_t gb) {
+        uint16_t forms[8] = {};
         const int32_t n = GB_to_BIG5(gb, forms);
         return at >= 0 && at < n ? forms[at] : forms[0];
     });
@@ -223,7 +226,7 @@ OCRK_API uint16_t Index_to_code_with_offset(int32_t index, int32_t position)
 
 OCRK_API int32_t CodeToIndex(uint32_t code)
 {
-    const std::uint8_t set = index_code_set();
+    const uint8_t set = index_code_set();
     return code_to_index_of(set, set, code);
 }
 

@@ -13,7 +13,7 @@
  * ones they come from, and leave some unfolded. */
 #include <cstdint>
 
-#include "codecvt/internal.h"
+#include "ocrkernel/codecvt.h"
 
 namespace ocrk::detail {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 constexpr int common_classes = 31;
 
 /* The code of the common class -k at [set][k - 1]. */
-constexpr std::uint16_t common_patch_codes[4][common_classes] = {
+constexpr uint16_t common_patch_codes[4][common_classes] = {
     /* BIG5 */
     {0xA143, 0xA142, 0xA141, 0xA146, 0xA147, 0xA1BC, 0xA440, 0xA144, 0xA158, 0xA1B4,
      0xA175, 0xA176, 0xA179, 0xA17A, 0xA14C, 0xA14B, 0xA177, 0xA178, 0xA17B, 0xA17C,
@@ -45,7 +45,7 @@ constexpr std::uint16_t common_patch_codes[4][common_classes] = {
 };
 
 /* The Japanese classes 1..49 stand for 0x81 * 256 + the k-th byte. */
-constexpr std::uint8_t japanese_symbol_trails[49] = {
+constexpr uint8_t japanese_symbol_trails[49] = {
     0x41, 0x46, 0x47, 0x48, 0x49,                               /* 1..5 */
     0x56, 0x57, 0x58, 0x5E, 0x5F, 0x60,                         /* 6..11 */
     0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E,                         /* 12..17 */
@@ -56,7 +56,7 @@ constexpr std::uint8_t japanese_symbol_trails[49] = {
 };
 
 /* The Japanese classes 90..110. */
-constexpr std::uint16_t japanese_fixed_codes[21] = {
+constexpr uint16_t japanese_fixed_codes[21] = {
     0x819C, 0x819F, 0x81A1, 0x81A3, 0x81A5,         /* 90..94 */
     0x8179, 0x817A, 0x8179, 0x817A, 0x8160, 0x8160, /* 95..100 */
     0x8169, 0x816A, 0x8175, 0x8176, 0x8175, 0x8176, /* 101..106 */
@@ -64,24 +64,24 @@ constexpr std::uint16_t japanese_fixed_codes[21] = {
 };
 
 /* The code of a Japanese class, 0 for an index that is none. */
-std::uint16_t japanese_patch_code(std::int32_t k)
+uint16_t japanese_patch_code(int32_t k)
 {
     if (k >= 1 && k <= 49)
-        return static_cast<std::uint16_t>(0x8100 | japanese_symbol_trails[k - 1]);
+        return static_cast<uint16_t>(0x8100 | japanese_symbol_trails[k - 1]);
     if (k >= 90 && k <= 110)
         return japanese_fixed_codes[k - 90];
     if (k >= 112 && k <= 194)
-        return static_cast<std::uint16_t>(0x8200 + k + 0x2F);   /* hiragana 0x829F..0x82F1 */
+        return static_cast<uint16_t>(0x8200 + k + 0x2F);   /* hiragana 0x829F..0x82F1 */
     if (k >= 195 && k <= 257)
-        return static_cast<std::uint16_t>(0x8300 + k - 0x83);   /* katakana 0x8340..0x837E */
+        return static_cast<uint16_t>(0x8300 + k - 0x83);   /* katakana 0x8340..0x837E */
     if (k >= 258 && k <= 280)
-        return static_cast<std::uint16_t>(0x8300 + k - 0x82);   /* katakana 0x8380..0x8396 */
+        return static_cast<uint16_t>(0x8300 + k - 0x82);   /* katakana 0x8380..0x8396 */
     return 0;
 }
 
 struct reverse_pair {
-    std::int32_t index;
-    std::int32_t patch_class;
+    int32_t index;
+    int32_t patch_class;
 };
 
 constexpr reverse_pair big5_reverse[] = {
@@ -138,20 +138,20 @@ using namespace ocrk::detail;
 
 OCRK_API int32_t IndexPatch(int32_t code_set, int32_t index)
 {
-    const std::uint32_t set = static_cast<std::uint32_t>(code_set) & 0xFFFF;
+    const uint32_t set = static_cast<uint32_t>(code_set) & 0xFFFF;
     if (set > CODE_KSC)
         return index;
     if (index >= -common_classes && index <= -1)
         return code_to_index_of_set[set](common_patch_codes[set][-index - 1]);
     if (set == CODE_SJIS)
-        if (const std::uint16_t code = japanese_patch_code(index))
+        if (const uint16_t code = japanese_patch_code(index))
             return SJIS_to_index(code);
     return index;
 }
 
 OCRK_API int32_t IndexReversePatch(int32_t code_set, int32_t index)
 {
-    const std::uint32_t set = static_cast<std::uint32_t>(code_set) & 0xFFFF;
+    const uint32_t set = static_cast<uint32_t>(code_set) & 0xFFFF;
     if (set > CODE_KSC)
         return index;
     const reverse_list &list = reverse_lists[set];
@@ -159,7 +159,7 @@ OCRK_API int32_t IndexReversePatch(int32_t code_set, int32_t index)
         if (list.pairs[i].index == index)
             return list.pairs[i].patch_class;
     if (set == CODE_SJIS) {
-        const std::int32_t code = Index_to_SJIS(index);
+        const int32_t code = Index_to_SJIS(index);
         if (code >= 0x829F && code <= 0x82F1)
             return code - 0x822F;
         if (code >= 0x8340 && code <= 0x837E)

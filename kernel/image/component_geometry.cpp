@@ -20,9 +20,9 @@
  */
 #include <cstdint>
 
-#include "layout/internal.h"
 #include "ocrkernel/image.h"
 #include "ocrkernel/records.h"
+#include "records/internal.h"
 
 namespace ocrk::detail {
 namespace {

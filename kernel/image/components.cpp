@@ -34,8 +34,9 @@
 
 #include "corral/corral.h"
 #include "image/internal.h"
-#include "layout/internal.h"
+#include "image/page_rows.h"
 #include "ocrkernel/records.h"
+#include "records/internal.h"
 
 namespace ocrk::detail {
 namespace {
@@ -369,7 +370,7 @@ int extract_components(const bank_image &image, const ocr_rect *region, int min_
     for (size_t i = 0; i < kept; ++i) {
         const label_info &box = labels[i];
         cpnt_node *c = cpnt_alloc();
-        if (c == OCRK_BAD_PTR || !c) {
+        if (is_bad_ptr(c) || !c) {
             release_list(head);
             return 0;
         }

@@ -1,45 +1,24 @@
-/* internal.h - what the image code shares among its files and with the layout
- * code that reads page images: row fetch, unpacking, the page's size.
+/* internal.h - what other subsystems of the kernel may call of the image code:
+ * the bound check and row fetch of page images (the layout code reads them too).
  * Not part of the exported interface. */
 #ifndef OCRK_IMAGE_INTERNAL_H
 #define OCRK_IMAGE_INTERNAL_H
 
-#include <cstddef>
 #include <cstdint>
 
 #include "ocrkernel/image.h"
 
 namespace ocrk::detail {
 
-/* The bytes a row of bank handle holds: the bank's record size as libcorral
- * answers it; 0 when the handle names no bank or the bank gives no rows. Every
- * read of a fetched row stays within these bytes. */
-int32_t bank_row_bytes(int32_t handle);
-
 /* Whether image's rows lie inside its bank's: bytes_per_row is positive and no
  * more than a row of the bank holds. The functions that read an image through
  * its bytes_per_row refuse one that fails this before they fetch a row. */
 bool rows_inside_bank(const bank_image &image);
 
-/* The size of a page in pixels: columns = 8 * bytes_per_row, rows = rows.
- * False when either is not positive, the width does not fit an int, or the
- * rows do not lie inside the bank's (rows_inside_bank). */
-bool page_extent(const bank_image &image, int32_t &columns, int32_t &rows);
-
 /* Row y of the image in bank handle, as mem_get_bank(handle, y, hint, 1) gives
- * it; NULL when the bank cannot give it. bank_row_bytes(handle) bytes of it may
- * be read. */
+ * it; NULL when the bank cannot give it. bank_row_bytes(handle) bytes of it
+ * (image/page_rows.h) may be read. */
 const uint8_t *fetch_image_row(int32_t handle, int32_t y, const void *hint = nullptr);
-
-/* Unpacks bytes packed bytes into 8 * bytes bytes, most significant bit first:
- * 1 for a set bit, 0 for a clear one. */
-void unpack_bits(const uint8_t *packed, size_t bytes, uint8_t *out);
-
-/* Unpacks the whole page into a new matrix of rows x columns bytes taken with
- * AllocMatrix (page_extent gives the sizes), every byte written. NULL when the
- * matrix cannot be had or a row cannot be fetched (nothing is then left
- * allocated). Release it with FreeMatrix. */
-pixel_matrix unpack_page(const bank_image &image, int32_t columns, int32_t rows);
 
 } // namespace ocrk::detail
 

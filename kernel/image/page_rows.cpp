@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "image/internal.h"
+#include "image/page_rows.h"
 #include "corral/corral.h"
 
 namespace ocrk::detail {

@@ -6,7 +6,7 @@
  * count_row_ink, count_row_support, clear_unsupported_rows,
  * measure_row_openness, combine_cut_scores, trim_profile_margins,
  * mark_score_peaks, fill_flat_slopes, pick_peak_cuts, pick_center_cut,
- * resize_cut_arrays; the edge masks and byte tables (profile_internal.h).
+ * resize_cut_arrays; the edge masks and byte tables (image/profiles.h).
  *
  * binimg_profile copies the region's rows out of the page bank into a packed
  * buffer that starts at the region's first byte, clearing the columns outside
@@ -39,7 +39,7 @@
 #include <cstring>
 
 #include "image/internal.h"
-#include "image/profile_internal.h"
+#include "image/profiles.h"
 #include "corral/corral.h"
 
 namespace ocrk::detail {

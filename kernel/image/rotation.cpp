@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "image/scaling_internal.h"
+#include "image/scaling.h"
 
 using ocrk::detail::to_int32;
 

@@ -34,7 +34,8 @@
 
 #include "corral/corral.h"
 #include "image/internal.h"
-#include "image/scaling_internal.h"
+#include "image/page_rows.h"
+#include "image/scaling.h"
 
 namespace ocrk::detail {
 namespace {
@@ -42,7 +43,7 @@ namespace {
 /* What SmoothEdge draws with while a call runs. */
 struct scaling_state {
     const uint8_t *src;   /* source image, src_w bytes per row */
-    std::ptrdiff_t src_w;
+    ptrdiff_t src_w;
     uint8_t *dst;         /* destination image, dst_w by dst_h */
     int64_t dst_w;
     int64_t dst_h;
@@ -69,7 +70,7 @@ inline bool ink(const scaling_state &st, int i, int j)
 }
 
 /* n bytes of v at p; the short runs of a block or a triangle without a call. */
-inline void fill_run(uint8_t *p, uint8_t v, std::size_t n)
+inline void fill_run(uint8_t *p, uint8_t v, size_t n)
 {
     if (n >= 16) {
         std::memset(p, v, n);
@@ -102,7 +103,7 @@ inline void draw_span(scaling_state &st, int64_t yy, int64_t xa, int64_t xb)
     xa = std::max<int64_t>(xa, 0);
     xb = std::min<int64_t>(xb, st.dst_w - 1);
     if (xa <= xb)
-        fill_run(st.dst + yy * st.dst_w + xa, st.value, static_cast<std::size_t>(xb - xa + 1));
+        fill_run(st.dst + yy * st.dst_w + xa, st.value, static_cast<size_t>(xb - xa + 1));
 }
 
 /* A vertical run of column xx from row ya to yb (either order), clipped. */
@@ -277,7 +278,7 @@ void copy_region_rows(int handle, int64_t top, int64_t rows, int64_t first_byte,
             continue;
         if (const uint8_t *row = fetch_image_row(handle, static_cast<int32_t>(y)))
             std::memcpy(packed + r * row_bytes + (from - first_byte), row + from,
-                        static_cast<std::size_t>(to - from));
+                        static_cast<size_t>(to - from));
     }
 }
 
@@ -383,7 +384,7 @@ int extract_region(int handle, const ocr_rect *region, float scale, uint8_t **im
     uint8_t *buffers[4];
     bool all = true;
     for (int i = 0; i < 4; ++i) {
-        buffers[i] = static_cast<uint8_t *>(OCR_malloc(static_cast<std::size_t>(sizes[i])));
+        buffers[i] = static_cast<uint8_t *>(OCR_malloc(static_cast<size_t>(sizes[i])));
         all = all && buffers[i];
     }
     if (!all) {
@@ -392,16 +393,16 @@ int extract_region(int handle, const ocr_rect *region, float scale, uint8_t **im
         return 0;
     }
     uint8_t *packed = buffers[0], *result = buffers[1];
-    std::memset(packed, 0, static_cast<std::size_t>(sizes[0]));
-    std::memset(result, 0, static_cast<std::size_t>(sizes[1]));
+    std::memset(packed, 0, static_cast<size_t>(sizes[0]));
+    std::memset(result, 0, static_cast<size_t>(sizes[1]));
     copy_region_rows(handle, region->top, h, first_byte, n, packed, copy_row);
     if (k) {
         scale_packed(k, packed, n, h, result, stride, reinterpret_cast<uint64_t *>(buffers[2]),
                      reinterpret_cast<uint64_t *>(buffers[3]));
     } else {
         uint8_t *source = buffers[2], *scaled = buffers[3];
-        std::memset(scaled, 0, static_cast<std::size_t>(H * W));
-        unpack_bits(packed, static_cast<std::size_t>(h * n), source);
+        std::memset(scaled, 0, static_cast<size_t>(H * W));
+        unpack_bits(packed, static_cast<size_t>(h * n), source);
         ::SmoothEdge(source, static_cast<int>(w), static_cast<int>(h), scaled, static_cast<int>(W),
                      static_cast<int>(H));
         pack_bits(scaled, W, H, result, stride);
@@ -443,7 +444,7 @@ OCRK_API void SmoothEdge(const uint8_t *src, int src_width, int src_height, uint
     st.by = to_int32(st.sy.b);
     st.cy = to_int32(static_cast<double>(st.sy.s1) - 1.0);
     const double sx = st.sx.s, sx1 = st.sx.s1, sy = st.sy.s, sy1 = st.sy.s1;
-    const std::ptrdiff_t w = st.src_w;
+    const ptrdiff_t w = st.src_w;
     for (int x = 2; x < src_width - 2; ++x) {
         st.x = x;
         st.X0 = to_int32(x * sx);

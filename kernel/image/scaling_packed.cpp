@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/scaling_internal.h"
+#include "image/scaling.h"
 
 namespace ocrk::detail {
 namespace {
@@ -262,7 +262,7 @@ inline void spread_word3(const word *marks, int64_t nw, int64_t w, int j, int by
     uint8_t part[24];
     for (int i = 0; i < 3; ++i)
         store_big_endian(d[i], part + 8 * i);
-    std::memcpy(out, part, static_cast<std::size_t>(3 * bytes));
+    std::memcpy(out, part, static_cast<size_t>(3 * bytes));
 }
 
 /* Words of a row of source rows, rounded up to whole lanes. */
@@ -321,7 +321,7 @@ void scale_packed(const uint8_t *packed, int64_t n, int64_t h, uint8_t *result, 
                         uint8_t part[16];
                         store_big_endian(lane(hi, i), part);
                         store_big_endian(lane(lo, i), part + 8);
-                        std::memcpy(out, part, static_cast<std::size_t>(bytes));
+                        std::memcpy(out, part, static_cast<size_t>(bytes));
                     }
                 }
             continue;

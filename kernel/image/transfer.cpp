@@ -36,12 +36,12 @@ OCRK_API int TransferImageBufferToBank(void *buffer, int bank_number, int bytes_
     const int per_segment = largest_segment / row_bytes;
     const int segments = row_count / per_segment + 1;
     const int segment_bytes = per_segment * row_bytes;
-    auto **table = static_cast<uint8_t **>(OCR_malloc(sizeof(uint8_t *) * static_cast<std::size_t>(segments)));
+    auto **table = static_cast<uint8_t **>(OCR_malloc(sizeof(uint8_t *) * static_cast<size_t>(segments)));
     if (!table)
         return 0;
     auto *base = static_cast<uint8_t *>(buffer);
     for (int i = 0; i < segments; ++i)
-        table[i] = base + static_cast<std::size_t>(i) * static_cast<std::size_t>(segment_bytes);
+        table[i] = base + static_cast<size_t>(i) * static_cast<size_t>(segment_bytes);
 
     *handle = info->handle;
     OCR_free(info->segment_table);

@@ -21,8 +21,9 @@
 #include <cstdint>
 
 #include "codecvt/internal.h"
-#include "layout/internal.h"
+#include "ocrkernel/layout.h"
 #include "ocrkernel/records.h"
+#include "records/internal.h"
 
 namespace ocrk::detail {
 namespace {
@@ -44,7 +45,7 @@ void insert_blanks(char_node **at, int64_t count)
 {
     for (; count > 0; --count) {
         char_node *blank = NewBlankChar();
-        if (static_cast<void *>(blank) == OCRK_BAD_PTR)
+        if (is_bad_ptr(blank))
             return;
         blank->next = *at;
         *at = blank;

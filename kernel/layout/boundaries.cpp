@@ -28,8 +28,9 @@
 #include "corral/corral.h"
 #include "image/internal.h"
 #include "layout/boundaries.h"
-#include "layout/internal.h"
+#include "ocrkernel/layout.h"
 #include "ocrkernel/records.h"
+#include "records/internal.h"
 
 namespace ocrk::detail {
 namespace {
@@ -92,24 +93,6 @@ struct column_span {
     }
 };
 
-/* Fetches image rows; the first scan passes no previous pointer, every later
- * fetch the pointer the fetch before it answered. */
-struct row_reader {
-    int32_t handle;
-    const void *previous = nullptr;
-
-    const uint8_t *first_scan(int32_t y) const
-    {
-        return fetch_image_row(handle, y);
-    }
-    const uint8_t *next(int32_t y)
-    {
-        const uint8_t *row = fetch_image_row(handle, y, previous);
-        previous = row;
-        return row;
-    }
-};
-
 /* The ink box found by a scan, and whether the scan could be done at all. */
 struct ink_scan {
     bool ok = true;
@@ -117,22 +100,24 @@ struct ink_scan {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-/* The ink within columns x0..x1 and rows y0..y1, all inside the image. */
+/* The ink within columns x0..x1 and rows y0..y1, all inside the image. The scan
+ * for the top row fetches without a hint; every later fetch passes the row the
+ * fetch before it answered. */
 ink_scan scan_ink(const bank_image &img, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
 {
     ink_scan s;
     const column_span span(x0, x1);
-    row_reader rows{img.handle};
+    const void *hint = nullptr;
 
     int32_t top = y0;
     for (; top <= y1; ++top) {
-        const uint8_t *row = rows.first_scan(top);
+        const uint8_t *row = fetch_image_row(img.handle, top);
         if (!row) {
             s.ok = false;
             return s;
         }
         if (span.has_ink(row)) {
-            rows.previous = row;
+            hint = row;
             break;
         }
     }
@@ -141,7 +126,8 @@ ink_scan scan_ink(const bank_image &img, int32_t x0, int32_t x1, int32_t y0, int
 
     int32_t bottom = y1;
     for (; bottom > top; --bottom) {
-        const uint8_t *row = rows.next(bottom);
+        const uint8_t *row = fetch_image_row(img.handle, bottom, hint);
+        hint = row;
         if (!row) {
             s.ok = false;
             return s;
@@ -158,7 +144,8 @@ ink_scan scan_ink(const bank_image &img, int32_t x0, int32_t x1, int32_t y0, int
     }
     std::memset(buffer, 0, static_cast<size_t>(n));
     for (int32_t y = top; y <= bottom; ++y) {
-        const uint8_t *row = rows.next(y);
+        const uint8_t *row = fetch_image_row(img.handle, y, hint);
+        hint = row;
         if (!row) {
             OCR_free(buffer);
             s.ok = false;
@@ -223,7 +210,7 @@ void push(cpnt_node *&list, cpnt_node *c)
 bool split(const bank_image *img, cpnt_node *q, int32_t cut, const cut_axis &axis, cpnt_node **piece)
 {
     cpnt_node *p = cpnt_alloc();
-    if (p == OCRK_BAD_PTR)
+    if (is_bad_ptr(p))
         return false;
     const cpnt_node whole = *q;
     *p = *q;

@@ -3,7 +3,6 @@
  *
  * Exported: UpdateLineInformation, UpdataSubblockInformation,
  * DuplicateLineInformation, SeparateTwoLine.
- * Internal: reset_rect (shared with the image and boundary code).
  *
  * Geometry is brought up to date from the bottom. A line walks its characters:
  * every character gets its width and height from its working box, and the line's
@@ -16,8 +15,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "layout/internal.h"
+#include "ocrkernel/layout.h"
 #include "ocrkernel/records.h"
+#include "records/internal.h"
 
 namespace ocrk::detail {
 namespace {
@@ -53,16 +53,6 @@ struct box_pair {
 };
 
 } // namespace
-
-int reset_rect(ocr_rect *r)
-{
-    if (r) {
-        r->left = r->top = empty_rect_low;
-        r->right = r->bottom = empty_rect_high;
-    }
-    return 1;
-}
-
 } // namespace ocrk::detail
 
 using namespace ocrk::detail;
@@ -138,7 +128,7 @@ OCRK_API int SeparateTwoLine(line_node *line, char_node *ch)
     /* The new line is taken before the old one is cut, so that a failed
      * allocation leaves the line whole. */
     line_node *fresh = line_alloc();
-    if (fresh == OCRK_BAD_PTR)
+    if (is_bad_ptr(fresh))
         return 0;
     before->next = nullptr;
     DuplicateLineInformation(line, fresh);

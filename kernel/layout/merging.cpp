@@ -23,8 +23,9 @@
 #include <cstring>
 
 #include "corral/corral.h"
-#include "layout/internal.h"
+#include "ocrkernel/layout.h"
 #include "ocrkernel/records.h"
+#include "records/internal.h"
 
 namespace ocrk::detail {
 namespace {
@@ -151,7 +152,7 @@ line_node *chain_lines(block_node *page)
 
 template <class T> T *taken(T *record)
 {
-    return static_cast<void *>(record) == OCRK_BAD_PTR ? nullptr : record;
+    return is_bad_ptr(record) ? nullptr : record;
 }
 
 } // namespace

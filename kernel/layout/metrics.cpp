@@ -32,9 +32,11 @@
  * the stack, at most four at a time. */
 #include <cstdint>
 
-#include "layout/internal.h"
+#include "layout/metrics.h"
 #include "ocrkernel/codecvt.h"
+#include "ocrkernel/layout.h"
 #include "ocrkernel/records.h"
+#include "records/internal.h"
 
 namespace ocrk::detail {
 namespace {
@@ -128,7 +130,7 @@ void vote_sizes(const line_node *line, const text_run &run, const bin_scale &sc,
                                wrap_add(prev->coord.top, prev->coord.bottom));
                 const int32_t pb = twice / 2 / sc.s;
                 int32_t weight = size_weight(pb, sc.ref) * k;
-                if (prev->char_type == 1 && c->char_type == 1)
+                if (prev->char_type == OCRK_CHAR_DOUBLE && c->char_type == OCRK_CHAR_DOUBLE)
                     weight *= 2;
                 v.pitch.vote(pb, weight);
             }
@@ -295,7 +297,7 @@ void measure_gaps(const text_run &run, layout_parameter *p)
  * back by the code set's patch classes, is at least t. */
 int is_kanji_char(const char_node *c, int32_t t, int32_t code_set)
 {
-    return c->char_type == 1 && IndexReversePatch(code_set, c->cand_code[0]) >= t;
+    return c->char_type == OCRK_CHAR_DOUBLE && IndexReversePatch(code_set, c->cand_code[0]) >= t;
 }
 
 int32_t kanji_size(const subblock_node *s, int32_t code_set_arg, bool width)
@@ -362,7 +364,7 @@ int is_square_char(const char_node *c, int32_t m)
 {
     if (!c)
         return 0;
-    if (c->char_type == 1 || c->char_type == 11)
+    if (c->char_type == OCRK_CHAR_DOUBLE || c->char_type == 11)
         return 1;
     const int32_t w = box_width(*c), h = box_height(*c);
     if (w < m && h < m)

@@ -251,7 +251,7 @@ OCRK_API int BeIsolatedBarInVerLine(const char_node *before, const char_node *ba
 
 OCRK_API int MustRerecognize(const char_node *c, int code_set)
 {
-    if (!c || c->char_type != 1)
+    if (!c || c->char_type != OCRK_CHAR_DOUBLE)
         return 0;
     if (static_cast<int8_t>(code_set & 0xFF) == CODE_SJIS) {
         const int32_t r = IndexReversePatch(CODE_SJIS, c->cand_code[0]);

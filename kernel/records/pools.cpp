@@ -16,6 +16,7 @@
 
 #include "corral/corral.h"
 #include "records/internal.h"
+#include "records/pools.h"
 
 namespace ocrk::detail {
 namespace {
@@ -27,7 +28,7 @@ struct pool_desc {
     const char *name_template;  /* bank name with Z standing for the bank's digit */
     int per_bank;               /* records per bank */
     int record_size;
-    std::size_t link_offset;    /* offset of the record's next field */
+    size_t link_offset;    /* offset of the record's next field */
     const char *open_msg;       /* a bank could not be created */
     const char *fetch_msg;      /* mem_get_bank gave no address */
     const char *empty_msg;      /* a take found no record */
@@ -158,7 +159,7 @@ void *node_get(pool_kind k)
     }
     void *record = p.free_head;
     p.free_head = link_of(d, record);
-    std::memset(record, 0, static_cast<std::size_t>(d.record_size));
+    std::memset(record, 0, static_cast<size_t>(d.record_size));
     return record;
 }
 
@@ -257,7 +258,7 @@ OCRK_API int close_char(void) { return node_close(POOL_CHAR); }
 OCRK_API char_node *char_alloc(void)
 {
     void *record = pool_alloc(POOL_CHAR);
-    if (record == OCRK_BAD_PTR)
+    if (is_bad_ptr(record))
         return static_cast<char_node *>(record);
     char_node *c = static_cast<char_node *>(record);
     c->char_type = OCRK_CHAR_UNSET;

@@ -25,6 +25,7 @@
 #include <iterator>
 
 #include "records/internal.h"
+#include "records/pools.h"
 
 namespace ocrk::detail {
 namespace {
@@ -32,7 +33,7 @@ namespace {
 /* The record an _alloc function handed out, or null when it had none. */
 template <class T> T *taken(T *record)
 {
-    return static_cast<void *>(record) == OCRK_BAD_PTR ? nullptr : record;
+    return is_bad_ptr(record) ? nullptr : record;
 }
 
 /* ---- releases ---------------------------------------------------------------- */
@@ -261,7 +262,7 @@ block_node *copy_block(const block_node *src)
     for (cpnt_node *&list : b->cpnt_lists)
         list = nullptr;
     /* A block's component lists are linked through block_next: copy them that way. */
-    for (std::size_t i = 0; i < std::size(b->cpnt_lists); ++i) {
+    for (size_t i = 0; i < std::size(b->cpnt_lists); ++i) {
         if (!copy_cpnts(src->cpnt_lists[i], &cpnt_node::block_next, b->cpnt_lists[i])) {
             release_block(b);
             return nullptr;

@@ -26,6 +26,7 @@
 #include "codecvt/internal.h"
 #include "ocrkernel/layout.h"
 #include "ocrkernel/records.h"
+#include "records/internal.h"
 #include "ocrkernel/results.h"
 
 namespace ocrk::detail {
@@ -40,8 +41,8 @@ int valid_slots(const char_node &c)
 }
 
 struct candidate {
-    std::int32_t code;
-    std::int32_t dist;
+    int32_t code;
+    int32_t dist;
 };
 
 /* Writes a fixed list into the first slots and sets the count. */
@@ -65,11 +66,11 @@ constexpr candidate ver_line_list[] = {{-49, 2000}, {-108, 2010}, {-73, 2030}, {
 /* ---- confusion groups ---- */
 
 struct confusion_group {
-    std::uint8_t id;              /* the group number of the table */
-    std::int8_t count_after;      /* cand_count forced afterwards, or 0 */
+    uint8_t id;              /* the group number of the table */
+    int8_t count_after;      /* cand_count forced afterwards, or 0 */
     const char *members;          /* the single-byte codes that select it */
-    std::int8_t alternatives[4];  /* cand_code values for slots 1 .. k */
-    std::uint8_t k;               /* number of alternatives */
+    int8_t alternatives[4];  /* cand_code values for slots 1 .. k */
+    uint8_t k;               /* number of alternatives */
 };
 
 constexpr confusion_group confusion_groups[] = {
@@ -88,7 +89,7 @@ constexpr int confusion_codes = 127;
 
 /* The 127-entry table from single-byte code to group number (0: in no group). */
 struct confusion_table {
-    std::uint8_t group_of[confusion_codes];
+    uint8_t group_of[confusion_codes];
     constexpr confusion_table() : group_of()
     {
         for (const confusion_group &g : confusion_groups)
@@ -176,7 +177,7 @@ OCRK_API void OCR_InsertCandidate(int32_t *cand, int first, int last, int32_t v1
     if (n > 3)
         return;
     std::memmove(cand + last + 1, cand + first,
-                 static_cast<std::size_t>(OCRK_CAND_SLOTS - 1 - last) * sizeof *cand);
+                 static_cast<size_t>(OCRK_CAND_SLOTS - 1 - last) * sizeof *cand);
     const int32_t values[3] = {v1, v2, v3};
     for (int i = 0; i < n; ++i)
         cand[first + i] = values[i];
@@ -214,7 +215,7 @@ OCRK_API int OCR_RemoveHongKongCharacter(char_node *c)
             ++i;
             continue;
         }
-        const std::size_t later = static_cast<std::size_t>(n - 1 - i);
+        const size_t later = static_cast<size_t>(n - 1 - i);
         std::memmove(c->cand_code + i, c->cand_code + i + 1, later * sizeof c->cand_code[0]);
         std::memmove(c->cand_dist + i, c->cand_dist + i + 1, later * sizeof c->cand_dist[0]);
         --n;
@@ -233,7 +234,7 @@ OCRK_API void OCR_AppendOCRONresult(char_node *c)
     const confusion_group &group = *found;
     const int k = group.k;
     std::memmove(c->cand_code + 1 + k, c->cand_code + 1,
-                 static_cast<std::size_t>(OCRK_CAND_SLOTS - 1 - k) * sizeof c->cand_code[0]);
+                 static_cast<size_t>(OCRK_CAND_SLOTS - 1 - k) * sizeof c->cand_code[0]);
     for (int i = 0; i < k; ++i)
         c->cand_code[1 + i] = group.alternatives[i];
     c->cand_count = c->cand_count > OCRK_CAND_SLOTS - k ? OCRK_CAND_SLOTS : c->cand_count + k;
@@ -248,11 +249,11 @@ OCRK_API int OCR_AppendStringToLineStructure(const char *text, int16_t tag, line
     char_node *head = nullptr, **tail = &head;
     const auto *p = reinterpret_cast<const unsigned char *>(text);
     while (*p) {
-        std::uint32_t code = *p++;
+        uint32_t code = *p++;
         if (CChHigh(static_cast<int32_t>(code)) && *p)
             code = code << 8 | *p++;
         char_node *c = char_alloc();
-        if (c == OCRK_BAD_PTR)
+        if (is_bad_ptr(c))
             break;
         c->cand_code[0] = Code_to_index_for_train_with_offset(code, &c->code_offset);
         c->cand_count = 1;
@@ -277,7 +278,7 @@ OCRK_API int OCR_AppendLine(line_node *dst, line_node *src)
         return 0;
     if (is_latin(before) || is_latin(src->char_list)) {
         char_node *blank = char_alloc();
-        if (blank != OCRK_BAD_PTR) {
+        if (!is_bad_ptr(blank)) {
             OCR_RecordSpaceInformation(blank);
             *tail = blank;
             tail = &blank->next;

@@ -21,14 +21,14 @@
 namespace {
 
 struct class_ii_state {
-    std::uint8_t marks[OCRK_CLASS_II_MARKS]; /* 1 for a character named at set-up */
-    std::int32_t enabled;                    /* 1 while a non-empty set-up text is in force */
-    std::int32_t class_i_last;               /* the Class I bound taken at set-up */
+    uint8_t marks[OCRK_CLASS_II_MARKS]; /* 1 for a character named at set-up */
+    int32_t enabled;                    /* 1 while a non-empty set-up text is in force */
+    int32_t class_i_last;               /* the Class I bound taken at set-up */
 };
 
 class_ii_state class_ii_filter = {{0}, 0, 0};
 
-bool markable(std::int32_t index)
+bool markable(int32_t index)
 {
     return index >= 0 && index < OCRK_CLASS_II_MARKS;
 }
@@ -39,7 +39,7 @@ using namespace ocrk::detail;
 
 OCRK_API int32_t OCR_GetLastCodeOfClassI(void)
 {
-    std::uint8_t index_set = 0;
+    uint8_t index_set = 0;
     GetCodeParameter(nullptr, &index_set);
     switch (index_set) {
     case CODE_BIG5: return big5_class_i_last;
@@ -58,7 +58,7 @@ OCRK_API int OCR_InitClassIIFilter(const char *text)
     if (!text || !text[0])
         return 1;
     for (const auto *p = reinterpret_cast<const unsigned char *>(text); p[0]; p += 2) {
-        const std::int32_t index = Code_to_index_for_train(static_cast<std::uint32_t>(p[0]) << 8 | p[1]);
+        const int32_t index = Code_to_index_for_train(static_cast<uint32_t>(p[0]) << 8 | p[1]);
         if (markable(index))
             class_ii_filter.marks[index] = 1;
         if (!p[1])
@@ -78,7 +78,7 @@ OCRK_API void OCR_RemoveClassIICharacter(char_node *c)
 {
     if (!class_ii_filter.enabled || !c || c->char_type != OCRK_CHAR_DOUBLE)
         return;
-    const std::int32_t first = c->cand_code[0];
+    const int32_t first = c->cand_code[0];
     if (!markable(first) || !class_ii_filter.marks[first])
         return;
     const int n = c->cand_count > OCRK_CAND_SLOTS ? OCRK_CAND_SLOTS : c->cand_count;

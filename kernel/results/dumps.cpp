@@ -23,7 +23,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "codecvt/internal.h"
+#include "ocrkernel/codecvt.h"
 #include "ocrkernel/records.h"
 #include "ocrkernel/results.h"
 #include "results/dumps.h"
@@ -32,19 +32,19 @@ namespace ocrk::detail {
 namespace {
 
 struct error_word_state {
-    std::int16_t value; /* the callers' error code, 0 at load */
+    int16_t value; /* the callers' error code, 0 at load */
 };
 
 error_word_state error_word = {0};
 
 /* The line attribute that selects the "by Fid" note and the score raised by 100. */
-constexpr std::uint32_t attr_by_fid = 21;
+constexpr uint32_t attr_by_fid = 21;
 
 /* The bytes of the display code of a class index: lead and trail byte for a
  * double-byte code, else its low byte. Returns how many. */
-int code_bytes(std::int32_t index, unsigned char out[2])
+int code_bytes(int32_t index, unsigned char out[2])
 {
-    const std::uint16_t code = Index_to_code(index);
+    const uint16_t code = Index_to_code(index);
     if (DBCS(code)) {
         out[0] = static_cast<unsigned char>(code >> 8);
         out[1] = static_cast<unsigned char>(code & 0xFF);
@@ -130,8 +130,8 @@ namespace {
 bool dump_line_ids(OCR_FILE *f, const line_node &l)
 {
     const bool by_fid = get_attribute(attr_by_fid, l.attr, nullptr) == 1;
-    const std::int32_t score =
-        by_fid ? static_cast<std::int32_t>(static_cast<std::uint32_t>(l.score) + 100u) : l.score;
+    const int32_t score =
+        by_fid ? static_cast<int32_t>(static_cast<uint32_t>(l.score) + 100u) : l.score;
     return wrote(OCR_fprintf(f, " Fid: %d   Fid4DBS: %d   Fid4VEX5: 0x%08x ", l.fid, l.fid4dbs, l.fid4vex5)) &&
            wrote(OCR_fprintf(f, " { SN:%3d  Score:%3d  %s } ", static_cast<int>(l.fid4vex5 & 0xFF), score,
                              by_fid ? "by Fid" : "by Fid_all"));
@@ -155,11 +155,11 @@ bool dump_entry(OCR_FILE *f, const char *label, const Record &r)
 
 /* A zero-terminated text of at most max bytes that refuses, whole, what does not
  * fit. */
-template <std::size_t Max>
+template <size_t Max>
 struct bounded_text {
     char bytes[Max + 1] = {0};
-    std::size_t length = 0;
-    bool append(const char *p, std::size_t n)
+    size_t length = 0;
+    bool append(const char *p, size_t n)
     {
         if (n > Max - length)
             return false;
@@ -230,7 +230,7 @@ folder_result result_folder(result_name &name)
  * last dot. False when there is none, or when it holds a separator of this
  * system. Any other base stays inside the result folder, because ".txt" follows
  * it: an empty one, "." and ".." give ".txt", "..txt" and "...txt". */
-bool base_name(const char *image, std::size_t length, const char *&base, std::size_t &base_length)
+bool base_name(const char *image, size_t length, const char *&base, size_t &base_length)
 {
     const char *backslash = nullptr, *dot = nullptr;
     for (const char *p = image; p < image + length; ++p) {
@@ -242,8 +242,8 @@ bool base_name(const char *image, std::size_t length, const char *&base, std::si
     if (!backslash || !dot || dot < backslash)
         return false;
     base = backslash + 1;
-    base_length = static_cast<std::size_t>(dot - base);
-    for (std::size_t i = 0; i < base_length; ++i)
+    base_length = static_cast<size_t>(dot - base);
+    for (size_t i = 0; i < base_length; ++i)
         if (host_separator(base[i]))
             return false;
     return true;
@@ -258,7 +258,7 @@ void gather_text(const block_node *page, bounded_text<OCRK_RESULT_TEXT_MAX> &tex
             unsigned char bytes[2];
             const int n = code_bytes(c->cand_code[0], bytes);
             char piece[2];
-            std::size_t kept = 0;
+            size_t kept = 0;
             for (int i = 0; i < n; ++i)
                 if (bytes[i])
                     piece[kept++] = static_cast<char>(bytes[i]);
@@ -276,7 +276,7 @@ using namespace ocrk::detail;
 
 OCRK_API int16_t set_OCR_error(int32_t code)
 {
-    error_word.value = static_cast<std::int16_t>(static_cast<std::uint16_t>(code & 0xFFFF));
+    error_word.value = static_cast<int16_t>(static_cast<uint16_t>(code & 0xFFFF));
     return error_word.value;
 }
 
@@ -333,9 +333,9 @@ OCRK_API int WriteRecogntionResult(const char *image_name, const block_node *pag
 {
     if (!image_name)
         return 0;
-    const std::size_t length = strnlen(image_name, OCRK_RESULT_NAME_MAX + 1);
+    const size_t length = strnlen(image_name, OCRK_RESULT_NAME_MAX + 1);
     const char *base;
-    std::size_t base_length;
+    size_t base_length;
     if (length > OCRK_RESULT_NAME_MAX || !base_name(image_name, length, base, base_length))
         return 0;
     result_name name;

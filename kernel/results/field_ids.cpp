@@ -15,10 +15,10 @@
 namespace {
 
 struct field_row {
-    std::uint8_t field_class;
-    std::uint8_t subclass;
-    std::uint8_t variant;
-    std::uint16_t tag;
+    uint8_t field_class;
+    uint8_t subclass;
+    uint8_t variant;
+    uint16_t tag;
 };
 
 constexpr field_row field_rows[] = {
@@ -37,13 +37,13 @@ constexpr field_row field_rows[] = {
     /* 48 */ {8, 3, 0, 0x0801},  {8, 4, 0, 0x0801},  {9, 0, 0, 0x0901},  {10, 0, 0, 0x0A01},
     /* 52 */ {10, 0, 0, 0x0A01}, {1, 0, 0, 0x0101},
 };
-constexpr std::uint32_t field_types = sizeof field_rows / sizeof field_rows[0];
+constexpr uint32_t field_types = sizeof field_rows / sizeof field_rows[0];
 static_assert(field_types == 54, "one row per field type 0 to 53");
 
 /* The row of every type beyond the table: the general class 10. */
 constexpr field_row general_row = {10, 0, 0, 0x0A01};
 
-const field_row &row_of(std::uint32_t type)
+const field_row &row_of(uint32_t type)
 {
     return type < field_types ? field_rows[type] : general_row;
 }
@@ -53,8 +53,8 @@ const field_row &row_of(std::uint32_t type)
 OCRK_API uint32_t OCR_GetFid4VEX5(uint32_t type)
 {
     const field_row &r = row_of(type);
-    return static_cast<std::uint32_t>(r.field_class) << 24 | static_cast<std::uint32_t>(r.subclass) << 16 |
-           static_cast<std::uint32_t>(r.variant) << 8;
+    return static_cast<uint32_t>(r.field_class) << 24 | static_cast<uint32_t>(r.subclass) << 16 |
+           static_cast<uint32_t>(r.variant) << 8;
 }
 
 OCRK_API uint16_t OCR_GetTag4VEX5(uint32_t type)

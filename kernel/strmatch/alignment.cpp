@@ -31,7 +31,7 @@
 #include <cstring>
 #include <utility>
 
-#include "strmatch/internal.h"
+#include "strmatch/alignment.h"
 
 namespace ocrk::detail {
 namespace {

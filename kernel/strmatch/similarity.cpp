@@ -34,7 +34,7 @@
 #endif
 
 #include "corral/corral.h"
-#include "strmatch/internal.h"
+#include "strmatch/alignment.h"
 
 namespace ocrk::detail {
 namespace {

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "strmatch/internal.h"
+#include "strmatch/alignment.h"
 
 namespace ocrk::detail {
 namespace {

@@ -53,7 +53,7 @@ long file_length(OCR_FILE *file)
  * folder), when it cannot be measured or read in full, when it holds more than
  * its measured length (files of a length 0 that read more), or when no block can
  * be had. */
-unsigned char *read_whole(const char *name, std::size_t *n)
+unsigned char *read_whole(const char *name, size_t *n)
 {
     OCR_FILE *in = OCR_fopen_regular(name, "rb");
     if (!in)
@@ -61,10 +61,10 @@ unsigned char *read_whole(const char *name, std::size_t *n)
     long length = file_length(in);
     unsigned char *bytes =
         length < 0 ? nullptr
-                   : static_cast<unsigned char *>(OCR_malloc(static_cast<std::size_t>(length + slack_bytes)));
+                   : static_cast<unsigned char *>(OCR_malloc(static_cast<size_t>(length + slack_bytes)));
     bool whole = false;
     if (bytes) {
-        *n = static_cast<std::size_t>(length);
+        *n = static_cast<size_t>(length);
         unsigned char past;
         whole = OCR_fread(bytes, 1, *n, in) == *n && OCR_fread(&past, 1, 1, in) == 0;
     }
@@ -81,9 +81,9 @@ unsigned char *read_whole(const char *name, std::size_t *n)
  * is written and the file is closed; whatever stood at the name (a file, a link)
  * is then replaced, never written through. On any failure the new file is
  * removed and the destination is as it was. Returns 1 on success. */
-int replace_whole(const char *destination, const unsigned char *bytes, std::size_t n)
+int replace_whole(const char *destination, const unsigned char *bytes, size_t n)
 {
-    const std::size_t name_size = std::strlen(destination) + CORRAL_TEMP_NAME_EXTRA;
+    const size_t name_size = std::strlen(destination) + CORRAL_TEMP_NAME_EXTRA;
     char *temp = static_cast<char *>(OCR_malloc(name_size));
     if (!temp)
         return 0;
@@ -102,11 +102,11 @@ int shuffle_file(const char *source, const char *destination)
 {
     if (!source || !destination)
         return 0;
-    std::size_t n = 0;
+    size_t n = 0;
     unsigned char *bytes = read_whole(source, &n);
     if (!bytes)
         return 0;
-    for (std::size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i)
         bytes[i] = byte_shuffle(bytes[i]);
     int ok = replace_whole(destination, bytes, n);
     OCR_free(bytes);

@@ -34,9 +34,9 @@ char ascii_lower(char c)
 
 /* Whether the len characters at text spell name (a terminated string), ignoring
  * the case of ASCII letters. */
-bool same_name(const char *text, std::size_t len, const char *name)
+bool same_name(const char *text, size_t len, const char *name)
 {
-    for (std::size_t i = 0; i < len; ++i, ++name)
+    for (size_t i = 0; i < len; ++i, ++name)
         if (*name == '\0' || ascii_lower(text[i]) != ascii_lower(*name))
             return false;
     return *name == '\0';
@@ -52,19 +52,19 @@ const char *trim_end(const char *start, const char *end)
 
 /* Copies at most size of the len characters at text into out and ends it with a
  * zero byte. Returns the number of characters copied. */
-int copy_cut(char *out, const char *text, std::size_t len, int size)
+int copy_cut(char *out, const char *text, size_t len, int size)
 {
-    std::size_t n = len < static_cast<std::size_t>(size) ? len : static_cast<std::size_t>(size);
+    size_t n = len < static_cast<size_t>(size) ? len : static_cast<size_t>(size);
     std::memmove(out, text, n);
     out[n] = '\0';
     return static_cast<int>(n);
 }
 
 /* The length of text, looking at no more than limit characters. */
-std::size_t bounded_length(const char *text, int limit)
+size_t bounded_length(const char *text, int limit)
 {
-    std::size_t n = 0;
-    while (n < static_cast<std::size_t>(limit) && text[n] != '\0')
+    size_t n = 0;
+    while (n < static_cast<size_t>(limit) && text[n] != '\0')
         ++n;
     return n;
 }
@@ -97,7 +97,7 @@ OCRK_API int OCR_GetProfileString(const char *section, const char *key, const ch
         if (*p == '[') {
             /* Without its closing bracket a header names no section. */
             const char *close = std::strchr(p + 1, ']');
-            in_section = close && same_name(p + 1, static_cast<std::size_t>(close - (p + 1)), section);
+            in_section = close && same_name(p + 1, static_cast<size_t>(close - (p + 1)), section);
             continue;
         }
         if (!in_section)
@@ -105,13 +105,13 @@ OCRK_API int OCR_GetProfileString(const char *section, const char *key, const ch
         const char *line_end = p + std::strlen(p);
         const char *eq = std::strchr(p, '=');
         const char *key_end = trim_end(p, eq ? eq : line_end);
-        if (!same_name(p, static_cast<std::size_t>(key_end - p), key))
+        if (!same_name(p, static_cast<size_t>(key_end - p), key))
             continue;
         const char *value = eq ? eq + 1 : line_end;
         while (*value == ' ' || *value == '\t')
             ++value;
         const char *value_end = trim_end(value, line_end);
-        copied = copy_cut(out, value, static_cast<std::size_t>(value_end - value), size);
+        copied = copy_cut(out, value, static_cast<size_t>(value_end - value), size);
         break;
     }
     OCR_fclose(file);

@@ -321,6 +321,8 @@ OCRK_AT(profile_cuts, kind, 16);
 #include <stdlib.h>
 #include <string.h>
 
+#include "golden.h"
+
 struct layout_row {
     const char *name;  /* the record's, or the field's */
     int is_field;
@@ -421,47 +423,10 @@ static size_t table_text(char *out, size_t room)
     return used;
 }
 
-/* Reads a whole text file into buf (NUL-terminated), CR LF turned into LF. */
-static int read_text(const char *path, char *buf, size_t room)
-{
-    FILE *f = fopen(path, "rb");
-    size_t n, i, kept = 0;
-    if (!f)
-        return 0;
-    n = fread(buf, 1, room - 1, f);
-    fclose(f);
-    if (n == room - 1)
-        return 0;
-    for (i = 0; i < n; ++i)
-        if (!(buf[i] == '\r' && i + 1 < n && buf[i + 1] == '\n'))
-            buf[kept++] = buf[i];
-    buf[kept] = '\0';
-    return 1;
-}
-
-/* The first line where two texts differ, both versions. */
-static void show_difference(const char *got, const char *want)
-{
-    unsigned line = 1;
-    size_t i = 0, start = 0, end_got, end_want;
-    while (got[i] && got[i] == want[i]) {
-        if (got[i] == '\n') {
-            ++line;
-            start = i + 1;
-        }
-        ++i;
-    }
-    end_got = start + strcspn(got + start, "\n");
-    end_want = start + strcspn(want + start, "\n");
-    fprintf(stderr, "differs from the golden table at line %u:\n  got:      %.*s\n  expected: %.*s\n",
-            line, (int)(end_got - start), got + start, (int)(end_want - start), want + start);
-}
-
-static char got[16384], want[16384];
+static char got[16384];
 
 int main(int argc, char **argv)
 {
-    const char *w = getenv("OCRK_WRITE_GOLDEN");
     size_t n;
     if (argc != 2) {
         fprintf(stderr, "usage: layout_check GOLDEN_TABLE\n");
@@ -473,23 +438,10 @@ int main(int argc, char **argv)
         return 1;
     }
     fputs(got, stdout);
-    if (w && w[0] == '1') {
-        FILE *f = fopen(argv[1], "wb");
-        int ok = f && fwrite(got, 1, n, f) == n;
-        if (f && fclose(f) != 0)
-            ok = 0;
-        printf("%s %s\n", ok ? "wrote" : "cannot write", argv[1]);
-        return ok ? 0 : 1;
-    }
-    if (!read_text(argv[1], want, sizeof want)) {
-        fprintf(stderr, "cannot read %s\n", argv[1]);
+    if (!ocrk_golden_check("the layout table", got, n, argv[1], 1))
         return 1;
-    }
-    if (strcmp(got, want) != 0) {
-        show_difference(got, want);
-        return 1;
-    }
-    printf("the layouts agree with %s\n", argv[1]);
+    if (!ocrk_golden_writing())
+        printf("the layouts agree with %s\n", argv[1]);
     return 0;
 }
 #endif /* OCRK_LAYOUT_PROGRAM */

@@ -25,8 +25,19 @@ struct IndexCase {
     const char *why;
 };
 
-TEST(ClassIndex, Big5Rows) {
-    const CodeCase to_index[] = {
+// The fixed rows of one code set's layout, both ways.
+struct FixedRows {
+    const char *name;
+    int32_t (*to_index)(uint32_t);
+    uint16_t (*to_code)(int32_t);
+    std::vector<CodeCase> codes;
+    std::vector<IndexCase> indexes;
+};
+void PrintTo(const FixedRows &r, std::ostream *os) { *os << r.name; }
+
+const FixedRows fixed_rows[] = {
+    {"BIG5", BIG5_to_index, Index_to_BIG5,
+     {
         {0xA440, 1, "first frequent hanzi"},
         {0xA4A4, 67, ""},
         {0xC67E, 5401, "last of Class I"},
@@ -46,11 +57,8 @@ TEST(ClassIndex, Big5Rows) {
         {0x0041, -65, "single byte"},
         {0x0000, 0, "no character"},
         {0x1A440, 1, "only the low 16 bits count"},
-    };
-    for (const CodeCase &c : to_index)
-        EXPECT_EQ(BIG5_to_index(c.code), c.index) << std::hex << c.code << " " << c.why;
-
-    const IndexCase to_code[] = {
+     },
+     {
         {1, 0xA440, ""},
         {5401, 0xC67E, ""},
         {5402, 0xC940, ""},
@@ -69,13 +77,9 @@ TEST(ClassIndex, Big5Rows) {
         {-255, 0x00FF, ""},
         {-256, 0x0020, ""},
         {0, 0x0020, ""},
-    };
-    for (const IndexCase &c : to_code)
-        EXPECT_EQ(Index_to_BIG5(c.index), c.code) << c.index << " " << c.why;
-}
-
-TEST(ClassIndex, GbRows) {
-    const CodeCase to_index[] = {
+     }},
+    {"GB", GB_to_index, Index_to_GB,
+     {
         {0xB0A1, 1, ""},
         {0xD6D0, 3620, "中"},
         {0xD7F9, 3755, "last level-1 hanzi"},
@@ -90,22 +94,15 @@ TEST(ClassIndex, GbRows) {
         {0xB0A0, 0, "trail 0xA0"},
         {0xB0FF, 0, "trail 0xFF"},
         {0x0041, -65, ""},
-    };
-    for (const CodeCase &c : to_index)
-        EXPECT_EQ(GB_to_index(c.code), c.index) << std::hex << c.code << " " << c.why;
-
-    const IndexCase to_code[] = {
+     },
+     {
         {1, 0xB0A1, ""},      {3755, 0xD7F9, ""},   {6764, 0xA1A1, ""},
         {8174, 0xD7FA, ""},   {8178, 0xD7FE, ""},   {8179, 0x0020, "past the largest"},
         {-3, 0xA3AC, "patch class: full-width comma"}, {-65, 0x0041, ""},
         {0, 0x0020, ""},      {-256, 0x0020, ""},
-    };
-    for (const IndexCase &c : to_code)
-        EXPECT_EQ(Index_to_GB(c.index), c.code) << c.index << " " << c.why;
-}
-
-TEST(ClassIndex, SjisRows) {
-    const CodeCase to_index[] = {
+     }},
+    {"SJIS", SJIS_to_index, Index_to_SJIS,
+     {
         {0x889F, 281, "first level-1 kanji"},
         {0x9872, 3245, "last of Class I"},
         {0x9873, 0, "the gap"},
@@ -123,23 +120,16 @@ TEST(ClassIndex, SjisRows) {
         {0xEA9F, 0, "past 0xEA9E"},
         {0xEB40, 0, ""},
         {0x8100, 0, ""},
-    };
-    for (const CodeCase &c : to_index)
-        EXPECT_EQ(SJIS_to_index(c.code), c.index) << std::hex << c.code << " " << c.why;
-
-    const IndexCase to_code[] = {
+     },
+     {
         {281, 0x889F, ""},   {6630, 0x8140, ""},  {4656, 0xE040, ""},
         {1, 0x8141, "Japanese class 1"},           {112, 0x829F, "kana class"},
         {280, 0x8396, ""},   {50, 0x0020, "reserved, no patch"},
         {111, 0x0020, ""},   {8040, 0x0020, "past the largest"},
         {-1, 0x8142, "common patch class"},
-    };
-    for (const IndexCase &c : to_code)
-        EXPECT_EQ(Index_to_SJIS(c.index), c.code) << c.index << " " << c.why;
-}
-
-TEST(ClassIndex, KscRows) {
-    const CodeCase to_index[] = {
+     }},
+    {"KSC", KSC_to_index, Index_to_KSC,
+     {
         {0xA1A1, 1, ""},        {0xB0A1, 1411, "first Hangul"},
         {0xFDFE, 8742, ""},     {0x8141, 8743, "first extended code"},
         {0x815B, 8769, "no character, still counted"},
@@ -148,18 +138,26 @@ TEST(ClassIndex, KscRows) {
         {0xC6A0, 18470, "largest index"},
         {0xC741, 0, ""},        {0xFEA1, 0, ""},
         {0x8140, 0, "trail 0x40"}, {0xFDFF, 0, ""},
-    };
-    for (const CodeCase &c : to_index)
-        EXPECT_EQ(KSC_to_index(c.code), c.index) << std::hex << c.code << " " << c.why;
-
-    const IndexCase to_code[] = {
+     },
+     {
         {8742, 0xFDFE, ""}, {8743, 0x8141, ""},   {14823, 0xA141, ""},
         {18470, 0xC6A0, ""}, {18471, 0x0020, ""},
         {-3, 0x0003, "no patching: the byte"},    {0, 0x0020, ""}, {-256, 0x0020, ""},
-    };
-    for (const IndexCase &c : to_code)
-        EXPECT_EQ(Index_to_KSC(c.index), c.code) << c.index << " " << c.why;
+     }},
+};
+
+class ClassIndexRows : public ::testing::TestWithParam<FixedRows> {};
+
+TEST_P(ClassIndexRows, CodesAndIndexesBothWays) {
+    const FixedRows &r = GetParam();
+    for (const CodeCase &c : r.codes)
+        EXPECT_EQ(r.to_index(c.code), c.index) << std::hex << c.code << " " << c.why;
+    for (const IndexCase &c : r.indexes)
+        EXPECT_EQ(r.to_code(c.index), c.code) << c.index << " " << c.why;
 }
+
+INSTANTIATE_TEST_SUITE_P(ClassIndex, ClassIndexRows, ::testing::ValuesIn(fixed_rows),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- every code and every index -------------------------------------------------------
 

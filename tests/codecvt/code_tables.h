@@ -18,7 +18,7 @@
 #include "codecvt/reference_codec.h"
 #include "corral_testing.h"
 #include "ocrkernel/codecvt.h"
-#include "support/temp_files.h"
+#include "temp_files.h"
 
 namespace ocrk_test {
 

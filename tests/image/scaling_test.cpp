@@ -14,14 +14,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "corral_testing.h"
+#include "golden.h"
 #include "ocrkernel/image.h"
 #include "pool_fixture.h"
 #include "sample_pages.h"
@@ -44,33 +43,14 @@ std::string golden_path(const std::string &name) {
     return sample_pages::source_dir() + "/tests/data/image/" + name + ".pbm";
 }
 
-// A P1 file as written below: comments only on lines of their own.
-bool read_pbm_p1(const std::string &path, Grid &g) {
-    std::ifstream in(path);
-    std::string line, text;
-    while (std::getline(in, line))
-        if (line.empty() || line[0] != '#') text += line + "\n";
-    std::istringstream ts(text);
-    std::string magic;
-    int w = 0, h = 0;
-    if (!(ts >> magic >> w >> h) || magic != "P1" || w <= 0 || h <= 0) return false;
-    g = Grid(w, h);
-    size_t i = 0;
-    char c;
-    while (ts >> c) {
-        if ((c != '0' && c != '1') || i == g.px.size()) return false;
-        g.px[i++] = uint8_t(c - '0');
-    }
-    return i == g.px.size();
-}
-
-void write_pbm_p1(const std::string &path, const Grid &g, const std::string &comment) {
-    std::ofstream out(path);
-    out << "P1\n# " << comment << "\n" << g.w << " " << g.h << "\n";
+// A picture as a plain PBM (P1) file: one comment line, then a row of 0s and 1s a line.
+std::string pbm_p1(const Grid &g, const std::string &comment) {
+    std::string out = "P1\n# " + comment + "\n" + std::to_string(g.w) + " " + std::to_string(g.h) + "\n";
     for (int y = 0; y < g.h; ++y) {
-        for (int x = 0; x < g.w; ++x) out << (g.at(x, y) ? '1' : '0');
-        out << "\n";
+        for (int x = 0; x < g.w; ++x) out += g.at(x, y) ? '1' : '0';
+        out += '\n';
     }
+    return out;
 }
 
 struct GoldenCase {
@@ -127,14 +107,9 @@ class SmoothGolden : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(SmoothGolden, MatchesGoldenPicture) {
     const GoldenCase &c = GetParam();
     const Grid got = smooth(Grid(c.source), c.scale);
-    const std::string path = golden_path(c.name);
-    if (const char *w = std::getenv("OCRK_WRITE_GOLDEN"); w && *w == '1') {
-        write_pbm_p1(path, got, std::string("SmoothEdge, scale ") + std::to_string(c.scale));
-        GTEST_SKIP() << "wrote " << path;
-    }
-    Grid want;
-    ASSERT_TRUE(read_pbm_p1(path, want)) << "cannot read " << path;
-    EXPECT_EQ(got, want);
+    const std::string text = pbm_p1(got, "SmoothEdge, scale " + std::to_string(c.scale));
+    EXPECT_TRUE(ocrk_golden_check(c.name, text.data(), text.size(), golden_path(c.name).c_str(), 1));
+    if (ocrk_golden_writing()) GTEST_SKIP() << "wrote the golden picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, SmoothGolden, ::testing::ValuesIn(golden_cases),

@@ -11,7 +11,7 @@
 #include "free_counts.h"
 #include "pool_fixture.h"
 #include "price_list.h"
-#include "records/internal.h"
+#include "records/pools.h"
 
 using namespace ocrk::detail;
 using namespace ocrk_test;

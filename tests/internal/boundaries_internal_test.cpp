@@ -14,7 +14,7 @@
 #include "layout/boundaries.h"
 #include "ocrkernel/layout.h"
 #include "pool_fixture.h"
-#include "records/internal.h"
+#include "records/pools.h"
 #include "rect_io.h"
 #include "sample_pages.h"
 

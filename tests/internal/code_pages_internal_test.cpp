@@ -14,7 +14,9 @@
 #endif
 
 #include "codecvt/code_tables.h"
-#include "codecvt/internal.h"
+#include "codecvt/code_pages.h"
+#include "codecvt/code_params.h"
+#include "codecvt/front_ends.h"
 #include "corral_testing.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "codecvt/class_index.h"
+#include "codecvt/code_params.h"
 #include "codecvt/internal.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "corral/corral.h"
 #include "image/bank_pages.h"
 #include "image/internal.h"
+#include "image/page_rows.h"
 #include "pool_fixture.h"
 #include "sample_pages.h"
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "codecvt/internal.h"
+#include "ocrkernel/codecvt.h"
 #include "pool_fixture.h"
 #include "portable_files.h"
 #include "results/dumps.h"

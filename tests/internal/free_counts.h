@@ -9,7 +9,7 @@
 
 #include "pool_fixture.h"
 
-#include "records/internal.h"
+#include "records/pools.h"
 
 namespace ocrk_test {
 

@@ -2,7 +2,7 @@
 // interface shows only through the boxes of lines.
 #include <gtest/gtest.h>
 
-#include "layout/internal.h"
+#include "records/internal.h"
 
 using ocrk::detail::reset_rect;
 

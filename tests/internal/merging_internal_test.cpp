@@ -13,7 +13,7 @@
 #include "ocrkernel/layout.h"
 #include "pool_fixture.h"
 #include "free_counts.h"
-#include "records/internal.h"
+#include "records/pools.h"
 #include "sample_pages.h"
 #include "tree_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "layout/internal.h"
+#include "layout/metrics.h"
 #include "ocrkernel/records.h"
 
 using ocrk::detail::find_histogram_peak;

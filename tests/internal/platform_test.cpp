@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "code_page_services.h"
+#include "platform/code_page_services.h"
 
 // The flags and code page names: the system's on Windows, the platform layer's
 // elsewhere. The functions are named with their namespace, which on Windows tells
@@ -149,7 +149,7 @@ TEST(Platform, WideCharToMultiByteContract) {
     EXPECT_EQ(pf::WideCharToMultiByte(65001, WC_ERR_INVALID_CHARS, lone, 1, out, 8, nullptr, nullptr), 0);
 }
 
-// Arguments the documented contract refuses and the kernel never passes: a length
+// Arguments the services refuse and the kernel never passes: a length
 // below -1, other flags than MB_ERR_INVALID_CHARS for UTF-8, a default character
 // or its flag for UTF-8.
 TEST(Platform, RefusedArguments) {

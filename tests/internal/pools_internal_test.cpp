@@ -3,7 +3,7 @@
 // follow takes and returns, and a bank that could only partly be threaded is
 // accounted for.
 #include "pool_fixture.h"
-#include "records/internal.h"
+#include "records/pools.h"
 
 using namespace ocrk::detail;
 using ocrk_test::PoolFixture;

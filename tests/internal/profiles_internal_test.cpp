@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "corral_testing.h"
-#include "image/profile_internal.h"
+#include "image/profiles.h"
 
 using namespace ocrk::detail;
 

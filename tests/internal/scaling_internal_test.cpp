@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "image/scaling_internal.h"
+#include "image/scaling.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "image/scaling_internal.h"
+#include "image/scaling.h"
 #include "image/scaling_pages.h"
 #include "sample_pages.h"
 

@@ -16,7 +16,7 @@
 #include "corral_testing.h"
 #include "ocrkernel/ocrkernel.h"
 #include "pool_fixture.h"
-#include "records/internal.h"
+#include "records/pools.h"
 #include "tree_fixture.h"
 
 using namespace ocrk::detail;

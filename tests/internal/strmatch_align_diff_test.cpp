@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "strmatch/internal.h"
+#include "strmatch/alignment.h"
 #include "strmatch/reference_align.h"
 
 namespace {

@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "codecvt/internal.h"
+#include "codecvt/code_pages.h"
 #include "corral_testing.h"
 #include "ocrkernel/ocrkernel.h"
 #include "pool_fixture.h"
 #include "portable_files.h"
-#include "records/internal.h"
+#include "records/pools.h"
 #include "tree_fixture.h"
 
 using namespace ocrk::detail;

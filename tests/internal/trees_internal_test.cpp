@@ -7,7 +7,7 @@
 
 #include "pool_fixture.h"
 #include "free_counts.h"
-#include "records/internal.h"
+#include "records/pools.h"
 #include "tree_fixture.h"
 
 using namespace ocrk::detail;

@@ -51,32 +51,32 @@ TEST(FindRectangleBoundary, WidensEachBoundOnItsOwn) {
 
 // ---- pages described by tables ------------------------------------------------
 
-struct LineSpec {
+struct LineShape {
     int32_t direction;
     int32_t chars;  // char_count as the caller stored it
 };
-struct SubSpec {
+struct SubblockShape {
     int32_t direction;
-    std::vector<LineSpec> lines;
+    std::vector<LineShape> lines;
     ocr_rect coord;
     int attr0;  // byte 0 of the attribute area as stored; 0 leaves it clear
 };
-struct BlockSpec {
+struct BlockShape {
     bool take_all;  // attribute 7
-    std::vector<SubSpec> subs;
+    std::vector<SubblockShape> subs;
 };
 
 // Builds the page; every line's aux1 is its number in page order, so that the
 // chain can be read back after the merge.
-block_node *build(const std::vector<BlockSpec> &spec) {
+block_node *build(const std::vector<BlockShape> &shape) {
     block_node *page = nullptr, **bt = &page;
     int32_t line_no = 0;
-    for (const BlockSpec &bs : spec) {
+    for (const BlockShape &bs : shape) {
         block_node *b = block_alloc();
         EXPECT_NE(b, OCRK_BAD_PTR);
         if (bs.take_all) set_attribute(7, b->attr, 1);
         subblock_node **st = &b->subblock_list;
-        for (const SubSpec &ss : bs.subs) {
+        for (const SubblockShape &ss : bs.subs) {
             subblock_node *s = subblock_alloc();
             EXPECT_NE(s, OCRK_BAD_PTR);
             s->direction = ss.direction;
@@ -85,7 +85,7 @@ block_node *build(const std::vector<BlockSpec> &spec) {
                             ss.coord.bottom + 1000};
             s->attr[0] = static_cast<uint8_t>(ss.attr0);
             line_node **lt = &s->line_list;
-            for (const LineSpec &ls : ss.lines) {
+            for (const LineShape &ls : ss.lines) {
                 line_node *l = line_alloc();
                 EXPECT_NE(l, OCRK_BAD_PTR);
                 l->direction = ls.direction;
@@ -118,7 +118,7 @@ using Merging = PoolFixture;
 
 struct MergeCase {
     const char *why;
-    std::vector<BlockSpec> page;
+    std::vector<BlockShape> page;
     int32_t direction;             // of the new subblock
     std::vector<int32_t> chain;    // line numbers in page order
     ocr_rect coord;
@@ -267,7 +267,7 @@ std::vector<std::vector<int32_t>> lists_of(const block_node *page) {
 TEST_F(Merging, LinesOnTwoSubblocksAreRefused) {
     // Block 0: subblock A (lines 0 1 2), subblock B (line 3); block 1: subblock C
     // (line 4). Every subblock takes part.
-    const std::vector<BlockSpec> spec = {{true, {{H, {{H, 1}, {H, 1}, {H, 1}}, {0, 0, 9, 9}, 1},
+    const std::vector<BlockShape> shape = {{true, {{H, {{H, 1}, {H, 1}, {H, 1}}, {0, 0, 9, 9}, 1},
                                                  {V, {{V, 1}}, {0, 0, 9, 9}, 1}}},
                                          {true, {{H, {{H, 1}}, {0, 0, 9, 9}, 1}}}};
     struct Case {
@@ -289,7 +289,7 @@ TEST_F(Merging, LinesOnTwoSubblocksAreRefused) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        block_node *page = build(spec);
+        block_node *page = build(shape);
         line_node **link = c.link(page);
         line_node *const was = *link;
         *link = c.value(page);

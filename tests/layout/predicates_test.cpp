@@ -322,7 +322,7 @@ TEST(LayoutPredicates, RectangleOverlapAndInside) {
 // A page of stack records: two blocks, the first with two subblocks. Lines are
 // given by field id, reference size and the sizes (squares) of their characters.
 struct TestPage {
-    struct LineSpec {
+    struct LineShape {
         int fid, char_size;
         std::vector<int> sizes;
     };
@@ -332,16 +332,16 @@ struct TestPage {
     block_node blocks[2]{};
     line_node unwalked{};  // on a line_list2: never looked at
 
-    explicit TestPage(const std::vector<LineSpec> &specs) : chars(specs.size()), lines(specs.size()) {
-        for (size_t i = 0; i < specs.size(); ++i) {
-            chars[i].resize(specs[i].sizes.size());
+    explicit TestPage(const std::vector<LineShape> &shapes) : chars(shapes.size()), lines(shapes.size()) {
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            chars[i].resize(shapes[i].sizes.size());
             for (size_t j = 0; j < chars[i].size(); ++j) {
-                const int e = specs[i].sizes[j];
+                const int e = shapes[i].sizes[j];
                 chars[i][j].coord = {50, 60, 50 + e - 1, 60 + e / 2};  // width e, height e / 2 + 1
                 chars[i][j].next = j + 1 < chars[i].size() ? &chars[i][j + 1] : nullptr;
             }
-            lines[i].fid = specs[i].fid;
-            lines[i].char_size = specs[i].char_size;
+            lines[i].fid = shapes[i].fid;
+            lines[i].char_size = shapes[i].char_size;
             lines[i].rel_size = -1;
             lines[i].char_list = chars[i].empty() ? nullptr : &chars[i][0];
         }
@@ -369,7 +369,7 @@ TEST(LayoutPredicates, RecordRelativeSizeOfField) {
     const std::vector<int> thirties(6, 30);  // bin 15: z = 30
     struct Case {
         const char *why;
-        std::vector<TestPage::LineSpec> lines;
+        std::vector<TestPage::LineShape> lines;
         std::vector<int> want;
     } const cases[] = {
         {"z = 30: the thresholds 120, 45, 20 and 7",

@@ -63,7 +63,7 @@ Area filled(uint8_t first, uint8_t step) {
 
 const Area backgrounds[] = {filled(0x00, 0), filled(0xFF, 0), filled(0x5A, 0x33)};
 
-TEST(Attributes, TheTableOwnsExactlyTheDocumentedBits) {
+TEST(Attributes, TypesOwnDisjointBitsAndLeaveTheRestFree) {
     Area owned{};
     for (const AttrCase &a : attrs) {
         EXPECT_EQ(owned[a.byte] & a.mask, 0) << "type " << a.type << " overlaps another";

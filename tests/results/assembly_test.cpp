@@ -204,7 +204,7 @@ TEST_F(FixedLists, RemoveHongKongCharacterLeavesEmptyAndOddCountsAlone) {
     char_free(ch);
 }
 
-// The confusion groups as written in the engine's table: the characters that
+// The confusion groups of the assembly's table: the characters that
 // select a group, its alternatives, and the count forced afterwards (0: none).
 struct Group {
     const char *members;

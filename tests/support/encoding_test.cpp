@@ -16,7 +16,7 @@
 #endif
 
 #include "ocrkernel/support.h"
-#include "support/temp_files.h"
+#include "temp_files.h"
 
 using ocrk_test::TempFiles;
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ocrkernel/support.h"
-#include "support/temp_files.h"
+#include "temp_files.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>

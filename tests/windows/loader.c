@@ -48,6 +48,7 @@
 
 #include "ocrkernel/ocrkernel.h"
 #include "corral/corral.h"
+#include "golden.h"
 
 #ifndef OCRK_CORRAL_LIB
 #  define OCRK_CORRAL_LIB "corral.dll"
@@ -274,16 +275,6 @@ static int read_file(const char *path, struct bytes *out)
     return out->data != NULL;
 }
 
-/* CR LF becomes LF. */
-static void normalise(struct bytes *b)
-{
-    size_t i, n = 0;
-    for (i = 0; i < b->size; ++i)
-        if (!(b->data[i] == '\r' && i + 1 < b->size && b->data[i + 1] == '\n'))
-            b->data[n++] = b->data[i];
-    b->size = n;
-}
-
 static const char *base_name(const char *path)
 {
     const char *p, *base = path;
@@ -293,55 +284,20 @@ static const char *base_name(const char *path)
     return base;
 }
 
-/* Compares a written file with its golden file, or writes the golden file with
- * OCRK_WRITE_GOLDEN=1. A difference is shown by its first line. */
+/* Compares a written file with its golden file (line ends CRLF and LF alike),
+ * or writes the golden file with OCRK_WRITE_GOLDEN=1. */
 static int check_golden(const char *written, const char *golden)
 {
-    struct bytes got, want;
-    const char *w = getenv("OCRK_WRITE_GOLDEN");
-    size_t i, line = 1, start = 0;
-    int same;
+    struct bytes got;
+    int ok;
     if (!read_file(written, &got)) {
         fprintf(stderr, "cannot read %s\n", written);
         return 0;
     }
-    normalise(&got);
-    if (w && w[0] == '1') {
-        FILE *f = fopen(golden, "wb");
-        int ok = f && fwrite(got.data, 1, got.size, f) == got.size;
-        if (f && fclose(f) != 0)
-            ok = 0;
-        printf("%s %s\n", ok ? "wrote" : "cannot write", golden);
-        free(got.data);
-        return ok;
-    }
-    if (!read_file(golden, &want)) {
-        fprintf(stderr, "cannot read the golden file %s\n", golden);
-        free(got.data);
-        return 0;
-    }
-    normalise(&want);
-    same = got.size == want.size && memcmp(got.data, want.data, got.size) == 0;
-    if (!same) {
-        size_t end_got, end_want;
-        for (i = 0; i < got.size && i < want.size && got.data[i] == want.data[i]; ++i)
-            if (got.data[i] == '\n') {
-                ++line;
-                start = i + 1;
-            }
-        for (end_got = start; end_got < got.size && got.data[end_got] != '\n'; ++end_got)
-            continue;
-        for (end_want = start; end_want < want.size && want.data[end_want] != '\n'; ++end_want)
-            continue;
-        fprintf(stderr, "%s differs from %s (%lu bytes, %lu expected) at line %lu:\n"
-                        "  got:      %.*s\n  expected: %.*s\n",
-                written, golden, (unsigned long)got.size, (unsigned long)want.size,
-                (unsigned long)line, (int)(end_got - start), (const char *)got.data + start,
-                (int)(end_want - start), (const char *)want.data + start);
-    }
+    got.size = ocrk_golden_drop_cr((char *)got.data, got.size);
+    ok = ocrk_golden_check(written, got.data, got.size, golden, 1);
     free(got.data);
-    free(want.data);
-    return same;
+    return ok;
 }
 
 /* ---- the page ----------------------------------------------------------------- */

@@ -1,7 +1,7 @@
-/* internal.h - what the rest of the kernel may call of the string matcher.
- * Not part of the exported interface. */
-#ifndef OCRK_STRMATCH_INTERNAL_H
-#define OCRK_STRMATCH_INTERNAL_H
+/* alignment.h - the aligner's pattern byte, mode flag and entry point, shared by
+ * the string matcher's files. Not part of the exported interface. */
+#ifndef OCRK_STRMATCH_ALIGNMENT_H
+#define OCRK_STRMATCH_ALIGNMENT_H
 
 #include <cstdint>
 

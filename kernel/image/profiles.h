@@ -1,12 +1,12 @@
-/* profile_internal.h - the pieces of the profile and cut code: edge masks, byte
+/* profiles.h - the pieces of the profile and cut code: edge masks, byte
  * tables and the steps of the cut score. Not part of the exported interface.
  *
  * The steps work on a copy buffer: rows holding exactly the bytes of a region,
  * its first byte holding the region's left column at bit left % 8, every bit
  * outside the region's columns clear. Positions are buffer coordinates; arrays
  * are indexed by them directly (entry x for column x, entry y for row y). */
-#ifndef OCRK_IMAGE_PROFILE_INTERNAL_H
-#define OCRK_IMAGE_PROFILE_INTERNAL_H
+#ifndef OCRK_IMAGE_PROFILES_H
+#define OCRK_IMAGE_PROFILES_H
 
 #include <array>
 #include <cstddef>

@@ -1,11 +1,12 @@
-/* internal.h - shared between corral's own sources; not part of its interface.
+/* bookkeeping.h - the fault counts and heap bookkeeping shared between corral's
+ * own sources; not part of its interface.
  *
  * The test controls of corral_testing.h (fault injection, live counts, console
  * capture) are compiled in only with CORRAL_TEST_CONTROLS defined, the build of
  * the test programs; without it no call ever fails by injection and none of the
  * control functions exists. */
-#ifndef CORRAL_INTERNAL_H
-#define CORRAL_INTERNAL_H
+#ifndef CORRAL_BOOKKEEPING_H
+#define CORRAL_BOOKKEEPING_H
 
 #include "corral_testing.h"
 

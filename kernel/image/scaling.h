@@ -1,7 +1,7 @@
-/* scaling_internal.h - what the image code shares of the scaling internals.
+/* scaling.h - what the image code shares of the scaling internals.
  * Not part of the exported interface. */
-#ifndef OCRK_IMAGE_SCALING_INTERNAL_H
-#define OCRK_IMAGE_SCALING_INTERNAL_H
+#ifndef OCRK_IMAGE_SCALING_H
+#define OCRK_IMAGE_SCALING_H
 
 #include <cstdint>
 

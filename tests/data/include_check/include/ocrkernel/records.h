@@ -1,0 +1,1 @@
+/* records.h - a public header. */

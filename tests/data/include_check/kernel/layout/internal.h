@@ -1,0 +1,1 @@
+/* internal.h - a layout header. */

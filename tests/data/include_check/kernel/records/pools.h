@@ -1,0 +1,1 @@
+/* pools.h - a records header. */
