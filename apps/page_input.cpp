@@ -276,6 +276,25 @@ void watch(const std::string &name) {
         }
 }
 
+// The signals that remove the temporary files held back while a file is made and
+// listed, or unlinked and struck off, so that a signal never falls between the two
+// and leaves a file nobody removes.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &before_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t before_;
+};
+
 void unwatch(const std::string &name) {
     for (TempSlot &s : temps)
         if (s.used && s.owner == getpid() && name == s.name) s.used = 0;
@@ -288,6 +307,7 @@ std::string make_temp(const std::string &folder, const std::string &name, int mo
     std::string tmpl = folder + "/." + name + ".XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
+    const SignalsHeld held;
     const int fd = mkstemp(buf.data());
     if (fd < 0) {
         error = std::strerror(errno);
@@ -464,6 +484,7 @@ std::string part_name(const Staged &staged, size_t n) {
 
 bool make_part(const Staged &staged, size_t n, std::string &error) {
     const std::string name = part_name(staged, n);
+    const SignalsHeld held;
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -477,6 +498,7 @@ bool make_part(const Staged &staged, size_t n, std::string &error) {
 void before_removing_on_signal(void (*stop)()) { stop_writers = stop; }
 
 void remove_temp(const std::string &name) {
+    const SignalsHeld held;
     unlink(name.c_str());
     unwatch(name);
 }
