@@ -39,8 +39,12 @@ const char *const usage_text =
     "                    before its extension (out-2.png).\n"
     "  --json            print the summary as JSON instead of text\n"
     "  --page N          only page N (from 1) of a multi-page file\n"
-    "  --threshold N     gray level (1..255) below which a pixel is ink when the\n"
-    "                    image is not binary (default 128)\n"
+    "  --binarize HOW    adaptive (default: the background evened out, then Otsu's\n"
+    "                    threshold) or global (--threshold) for an image that is\n"
+    "                    not binary\n"
+    "  --threshold N     gray level (1..255) below which a pixel is ink with\n"
+    "                    --binarize global (default 128)\n"
+    "  --no-deskew       leave a page askew by 0.3 to 7 degrees as it is\n"
     "  --min-pixels N    drop components of N pixels or fewer (default 2)\n"
     "  -h, --help        this text\n"
     "\n"
@@ -77,7 +81,7 @@ struct Args {
     std::string image, dump, overlay;
     int codeset = CODE_BIG5;
     int page = 0;  // 0: every page
-    int threshold = 128;
+    page_prepare::Options prepare;
     int min_pixels = 2;
     bool json = false;
 };
@@ -127,8 +131,14 @@ int parse(int argc, char **argv, Args &a) {
             if (!value(v) || !to_int(v, 1, 1 << 30, a.page))
                 return bad_usage("--page needs a page number from 1");
         } else if (arg == "--threshold") {
-            if (!value(v) || !to_int(v, 1, 255, a.threshold))
+            if (!value(v) || !to_int(v, 1, 255, a.prepare.threshold))
                 return bad_usage("--threshold needs a gray level from 1 to 255");
+        } else if (arg == "--binarize") {
+            if (!value(v) || (std::strcmp(v, "adaptive") && std::strcmp(v, "global")))
+                return bad_usage("--binarize needs adaptive or global");
+            a.prepare.binarize = *v == 'g' ? page_prepare::Binarize::global : page_prepare::Binarize::adaptive;
+        } else if (arg == "--no-deskew") {
+            a.prepare.deskew = false;
         } else if (arg == "--min-pixels") {
             if (!value(v) || !to_int(v, 0, 1 << 30, a.min_pixels))
                 return bad_usage("--min-pixels needs a count from 0");
@@ -308,7 +318,7 @@ int main(int argc, char **argv) {
         PageReport p;
         p.number = n;
         auto t = std::chrono::steady_clock::now();
-        if (!src.read(n - 1, a.threshold, p.page, error)) {
+        if (!src.read(n - 1, a.prepare, p.page, error)) {
             std::fprintf(stderr, "ocrpage: %s\n", error.c_str());
             code = exit_input;
             break;

@@ -1,0 +1,574 @@
+// page_layout.cpp - the page tool's layout rules (see page_layout.h).
+//
+// The rules see boxes only, except measure_shape, which follows one large
+// component's ink on the page to count its runs and strokes. Text down the page
+// goes through the rules for text across it with every box turned; lines down are
+// read right to left, which the chaining of subblocks sees as top to bottom by
+// mapping a box (x, y) to (y, -x).
+#include "page_layout.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace page_layout {
+
+void extend(Box &into, const Box &b) {
+    into.left = std::min(into.left, b.left);
+    into.top = std::min(into.top, b.top);
+    into.right = std::max(into.right, b.right);
+    into.bottom = std::max(into.bottom, b.bottom);
+}
+
+int shared_rows(const Box &a, const Box &b) { return std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1; }
+int shared_columns(const Box &a, const Box &b) {
+    return std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+}
+Box turned(const Box &b) { return Box{b.top, b.left, b.bottom, b.right}; }
+
+namespace {
+
+// Lines down read right to left: (x, y) to (y, -x), and back.
+Box to_reading(const Box &b) { return Box{b.top, -b.right, b.bottom, -b.left}; }
+Box from_reading(const Box &b) { return Box{-b.bottom, b.left, -b.top, b.right}; }
+
+int median(std::vector<int> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// Whether a separator stands between a (on the left) and b (further right) in
+// the rows of b.
+bool parted(const Box &a, const Box &b, const std::vector<Box> &seps) {
+    const int from = std::min(a.right, b.left), to = std::max(a.right, b.left);
+    for (const Box &s : seps)
+        if (s.left >= from && s.right <= to && shared_rows(s, b) > 0) return true;
+    return false;
+}
+
+struct Open {
+    Line line;
+    Box tip = empty_box();
+    Box last = empty_box();  // the last component of full height
+};
+
+// May component c (height hc) join a line of tip t ending at right, gap columns
+// after it? The shared rows when it may, else -1.
+int fits(const Box &c, const Open &o) {
+    const Box &t = o.tip;
+    const int hc = height_of(c), ht = height_of(t);
+    const int s = shared_rows(c, t);
+    const int gap = c.left - o.line.box.right - 1;
+    if (hc <= 2 * ht && ht <= 2 * hc) return s * 2 >= std::min(hc, ht) ? s : -1;
+    if (hc * 2 < ht) return s * 2 >= hc && gap * 2 <= ht ? s : -1;
+    return s * 2 >= ht && gap * 2 <= hc ? s : -1;
+}
+
+// The union of the components of line l within reach of box b across.
+Box band_near(const Line &l, const std::vector<Box> &boxes, const Box &b) {
+    Box band = empty_box();
+    const int r = height_of(l.box) * 5 / 2;
+    for (int m : l.members) {
+        const Box &x = boxes[size_t(m)];
+        if (x.right >= b.left - r && x.left <= b.right + r) extend(band, x);
+    }
+    return band;
+}
+
+bool by_left(const std::vector<Box> &boxes, int a, int b) {
+    if (boxes[size_t(a)].left != boxes[size_t(b)].left) return boxes[size_t(a)].left < boxes[size_t(b)].left;
+    return boxes[size_t(a)].top < boxes[size_t(b)].top;
+}
+
+// The second pass of lines_across: lower lines join the higher line they belong
+// to. True when one joined.
+bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps, std::vector<Line> &lines,
+                    std::vector<char> &alive) {
+    std::vector<int> order;
+    for (size_t l = 0; l < lines.size(); ++l)
+        if (alive[l]) order.push_back(int(l));
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return height_of(lines[size_t(a)].box) < height_of(lines[size_t(b)].box);
+    });
+    bool joined = false;
+    for (size_t k = 0; k < order.size(); ++k) {
+        Line &small = lines[size_t(order[k])];
+        const Box sb = small.box;
+        const int sh = height_of(sb);
+        int best = -1, best_score = -1;
+        for (size_t m = k + 1; m < order.size(); ++m) {
+            const Line &big = lines[size_t(order[m])];
+            if (!alive[size_t(order[m])]) continue;
+            const Box &bb = big.box;
+            const int r = height_of(bb) * 5 / 2;
+            if (sb.left - bb.right > r || bb.left - sb.right > r) continue;
+            if (shared_rows(sb, bb) < -height_of(bb)) continue;
+            const Box band = band_near(big, boxes, sb);
+            if (band.right < band.left) continue;
+            const int bh = height_of(band);
+            const Box &left = band.left <= sb.left ? band : sb, &right = band.left <= sb.left ? sb : band;
+            if (parted(left, right, seps)) continue;
+            const int s = shared_rows(sb, band);
+            const int gap = std::max(sb.left - band.right, band.left - sb.right) - 1;
+            const bool fragment =
+                shared_columns(sb, bb) * 2 >= width_of(sb) || (width_of(sb) <= bh && gap * 2 <= bh);
+            int score = -1;
+            if (sh <= 2 * bh && bh <= 2 * sh && s * 2 >= std::min(sh, bh) && gap <= r)
+                score = s;
+            else if (fragment && s * 2 >= sh)
+                score = s;
+            else if (fragment && sh * 2 <= bh && -s < bh / 4)
+                score = 0;
+            if (score > best_score) {
+                best = order[m];
+                best_score = score;
+            }
+        }
+        if (best < 0) continue;
+        Line &into = lines[size_t(best)];
+        into.members.insert(into.members.end(), small.members.begin(), small.members.end());
+        extend(into.box, sb);
+        alive[size_t(order[k])] = 0;
+        small.members.clear();
+        joined = true;
+    }
+    return joined;
+}
+
+}  // namespace
+
+void measure_shape(const Bits &page, Component &c) {
+    const Box b = c.box;
+    const int w = width_of(b), h = height_of(b);
+    if (w <= 0 || h <= 0 || b.left < 0 || b.top < 0 || b.right >= page.width || b.bottom >= page.height) return;
+    std::vector<uint8_t> seen(size_t(w) * size_t(h), 0);
+    std::vector<std::pair<int, int>> todo;
+    for (int sx = b.left; sx <= b.right; ++sx) {
+        if (!page.ink(sx, b.top) || seen[size_t(sx - b.left)]) continue;
+        // follow the ink from here, inside the box
+        std::fill(seen.begin(), seen.end(), 0);
+        todo.assign(1, {sx, b.top});
+        seen[size_t(sx - b.left)] = 1;
+        Box got = empty_box();
+        for (size_t i = 0; i < todo.size(); ++i) {
+            const auto [x, y] = todo[i];
+            extend(got, Box{x, y, x, y});
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < b.left || nx > b.right || ny < b.top || ny > b.bottom) continue;
+                    uint8_t &s = seen[size_t(ny - b.top) * size_t(w) + size_t(nx - b.left)];
+                    if (s || !page.ink(nx, ny)) continue;
+                    s = 1;
+                    todo.push_back({nx, ny});
+                }
+        }
+        if (got.left != b.left || got.right != b.right || got.bottom != b.bottom) continue;
+        std::vector<int> per_column(size_t(w), 0);
+        long runs = 0;
+        int bars_across = 0;  // runs of rows each at least half full
+        for (int y = 0, prev = 0; y < h; ++y) {
+            const uint8_t *row = seen.data() + size_t(y) * size_t(w);
+            int in_row = 0;
+            for (int x = 0; x < w; ++x) {
+                if (!row[x]) continue;
+                if (x == 0 || !row[x - 1]) ++runs;
+                ++per_column[size_t(x)];
+                ++in_row;
+            }
+            const int full = in_row * 2 >= w;
+            if (full && !prev) ++bars_across;
+            prev = full;
+        }
+        c.vertical_bars.clear();
+        for (int x = 0; x < w; ++x) {
+            if (per_column[size_t(x)] * 2 < h) continue;
+            if (x > 0 && per_column[size_t(x) - 1] * 2 >= h) {
+                c.vertical_bars.back().right = b.left + x;
+            } else {
+                c.vertical_bars.push_back(Box{b.left + x, b.top, b.left + x, b.bottom});
+            }
+        }
+        c.runs = runs;
+        c.horizontal_bars = bars_across;
+        return;
+    }
+}
+
+int dominant_size(const std::vector<Component> &cpnts) {
+    std::vector<int> count(200, 0);
+    int total = 0;
+    for (const Component &c : cpnts) {
+        const int e = std::max(width_of(c.box), height_of(c.box));
+        if (std::min(width_of(c.box), height_of(c.box)) < 4 || e / 2 > 199) continue;
+        ++count[size_t(e / 2)];
+        ++total;
+    }
+    int best = 0, most = 0;
+    for (int i = 1; i < 199; ++i) {
+        const int s = count[size_t(i - 1)] / 2 + count[size_t(i)] + count[size_t(i + 1)] / 2;
+        if (s > most) {
+            most = s;
+            best = i;
+        }
+    }
+    return total ? 2 * best : 0;
+}
+
+bool may_be_graphic(const Box &b, int size) {
+    return size > 0 && std::max(width_of(b), height_of(b)) >= 2 * size;
+}
+
+const char *kind_name(Kind k) {
+    switch (k) {
+    case frame: return "frame";
+    case rule: return "rule";
+    case table: return "table";
+    case logo: return "logo";
+    case picture: return "picture";
+    case speck: return "speck";
+    case part: return "part";
+    default: return "text";
+    }
+}
+
+std::vector<Kind> classify(const std::vector<Component> &cpnts, int size) {
+    std::vector<Kind> kinds(cpnts.size(), text);
+    if (size <= 0) return kinds;
+    layout_parameter param{};
+    param.char_height = size;
+    param.char_gap = size / 4;
+    std::vector<size_t> big;
+    for (size_t i = 0; i < cpnts.size(); ++i) {
+        const Component &c = cpnts[i];
+        const int w = width_of(c.box), h = height_of(c.box);
+        const int lo = std::min(w, h), hi = std::max(w, h);
+        if (hi >= 3 * size && lo * 3 <= size * 2) {
+            kinds[i] = rule;
+            continue;
+        }
+        if (hi * 2 < size * 5 || lo * 5 < size * 6) continue;
+        cpnt_node probe{};
+        probe.ori_left = c.box.left;
+        probe.ori_right = c.box.right;
+        probe.ori_top = c.box.top;
+        probe.ori_bottom = c.box.bottom;
+        probe.pixel_count = uint32_t(std::min<long>(c.pixels, UINT32_MAX));
+        probe.run_count = int32_t(std::min<long>(c.runs, INT32_MAX));
+        const bool outline = c.runs > 0 && BeOutlineComponent(&probe, &param) == 1;
+        if (outline && hi >= 4 * size && lo * 2 >= size * 3) {
+            kinds[i] = c.vertical_bars.size() > 2 || c.horizontal_bars > 2 ? table : frame;
+        } else if (!outline) {
+            big.push_back(i);
+        }
+    }
+    // a large component with a neighbour of its size in its row or column is a
+    // large character
+    for (size_t i : big) {
+        const Box &b = cpnts[i].box;
+        const int w = width_of(b), h = height_of(b);
+        bool peer = false;
+        for (size_t j = 0; j < cpnts.size() && !peer; ++j) {
+            if (j == i || kinds[j] != text) continue;
+            const Box &o = cpnts[j].box;
+            const int ow = width_of(o), oh = height_of(o);
+            const bool row = oh * 5 >= h * 3 && oh * 5 <= h * 8 && shared_rows(o, b) * 2 >= h &&
+                             shared_columns(o, b) > -2 * h && shared_columns(o, b) <= 0;
+            const bool column = ow * 5 >= w * 3 && ow * 5 <= w * 8 && shared_columns(o, b) * 2 >= w &&
+                                shared_rows(o, b) > -2 * w && shared_rows(o, b) <= 0;
+            peer = row || column;
+        }
+        if (peer) continue;
+        kinds[i] = std::min(w, h) >= 8 * size ? picture : logo;
+    }
+    for (size_t i = 0; i < cpnts.size(); ++i) {
+        if (kinds[i] != text) continue;
+        for (size_t j : big)
+            if ((kinds[j] == logo || kinds[j] == picture) && InsideRectangle(&cpnts[i].box, &cpnts[j].box)) {
+                kinds[i] = part;
+                break;
+            }
+    }
+    return kinds;
+}
+
+std::vector<Box> separators(const std::vector<Component> &cpnts, const std::vector<Kind> &kinds, bool down) {
+    std::vector<Box> seps;
+    for (size_t i = 0; i < cpnts.size(); ++i) {
+        const Component &c = cpnts[i];
+        const Box &b = c.box;
+        if (kinds[i] == rule) {
+            const bool tall = height_of(b) > width_of(b);
+            if (tall != down) seps.push_back(down ? turned(b) : b);
+        } else if (kinds[i] == frame || kinds[i] == table) {
+            if (!down) {
+                for (const Box &v : c.vertical_bars) seps.push_back(v);
+            } else {
+                // strokes across, found again as rows of the box: its top and bottom
+                seps.push_back(turned(Box{b.left, b.top, b.right, b.top}));
+                seps.push_back(turned(Box{b.left, b.bottom, b.right, b.bottom}));
+            }
+        }
+    }
+    return seps;
+}
+
+std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<int> &which,
+                               const std::vector<Box> &seps) {
+    std::vector<int> order(which);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return by_left(boxes, a, b); });
+    std::vector<Open> open_lines;
+    std::vector<Line> lines;
+    for (int i : order) {
+        const Box &c = boxes[size_t(i)];
+        int best = -1, best_shared = -1;
+        size_t kept = 0;
+        for (size_t k = 0; k < open_lines.size(); ++k) {
+            Open &o = open_lines[k];
+            if (c.left - o.line.box.right > height_of(o.tip) * 5 / 2) {
+                lines.push_back(std::move(o.line));  // left behind for good
+                continue;
+            }
+            if (kept != k) open_lines[kept] = std::move(o);
+            Open &ok = open_lines[kept++];
+            const int s = fits(c, ok);
+            if (s > best_shared && !parted(ok.line.box, c, seps)) {
+                best = int(kept - 1);
+                best_shared = s;
+            }
+        }
+        open_lines.resize(kept);
+        if (best < 0) {
+            best = int(open_lines.size());
+            open_lines.emplace_back();
+            open_lines.back().tip = c;
+        }
+        Open &o = open_lines[size_t(best)];
+        o.line.members.push_back(i);
+        extend(o.line.box, c);
+        if (height_of(c) * 2 >= height_of(o.tip) || o.line.members.size() == 1) {
+            o.tip = o.last.right < o.last.left ? c : o.last;
+            if (o.last.right >= o.last.left) extend(o.tip, c);
+            o.last = c;
+        }
+    }
+    for (Open &o : open_lines) lines.push_back(std::move(o.line));
+
+    std::vector<char> alive(lines.size(), 1);
+    while (join_fragments(boxes, seps, lines, alive)) {
+    }
+    std::vector<Line> out;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        if (!alive[l]) continue;
+        std::sort(lines[l].members.begin(), lines[l].members.end(),
+                  [&](int a, int b) { return by_left(boxes, a, b); });
+        out.push_back(std::move(lines[l]));
+    }
+    std::sort(out.begin(), out.end(), [](const Line &a, const Line &b) {
+        if (a.box.top != b.box.top) return a.box.top < b.box.top;
+        return a.box.left < b.box.left;
+    });
+    return out;
+}
+
+std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<int> &which,
+                             const std::vector<Box> &across_seps, const std::vector<Box> &down_seps) {
+    std::vector<Box> t(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) t[i] = turned(boxes[i]);
+    const std::vector<Line> across = lines_across(boxes, which, across_seps);
+    std::vector<Line> down = lines_across(t, which, down_seps);
+    // where each component stands in the lines across: line and place
+    std::vector<int> line_of(boxes.size(), -1), place(boxes.size(), -1);
+    for (size_t l = 0; l < across.size(); ++l)
+        for (size_t k = 0; k < across[l].members.size(); ++k) {
+            line_of[size_t(across[l].members[k])] = int(l);
+            place[size_t(across[l].members[k])] = int(k);
+        }
+    std::vector<int> in_column(boxes.size(), -1);
+    std::vector<Line> columns;
+    for (size_t d = 0; d < down.size(); ++d) {
+        const Line &col = down[d];
+        const int thick = height_of(col.box);
+        if (col.members.size() < 3 || width_of(col.box) * 2 < thick * 5) continue;
+        std::vector<int> sizes;
+        for (int m : col.members) sizes.push_back(height_of(t[size_t(m)]));
+        if (thick > 2 * median(sizes)) continue;  // side by side: not one column
+        // the gaps along the column, between runs of overlapping members
+        std::vector<int> gaps;
+        int end = INT_MIN;
+        for (int m : col.members) {
+            const Box &b = t[size_t(m)];
+            if (end != INT_MIN && b.left > end + 1) gaps.push_back(b.left - end - 1);
+            end = std::max(end, b.right);
+        }
+        const long wide = std::count_if(gaps.begin(), gaps.end(), [&](int g) { return g * 2 > thick; });
+        if (wide * 5 > long(gaps.size())) continue;
+        const int along = median(gaps);
+        // the nearest component across from each member, outside the column
+        std::vector<int> nearest;
+        for (int m : col.members) {
+            const Line &row = across[size_t(line_of[size_t(m)])];
+            const Box &b = boxes[size_t(m)];
+            int best = INT_MAX;
+            for (int step : {-1, 1})
+                for (int k = place[size_t(m)] + step; k >= 0 && k < int(row.members.size()); k += step) {
+                    const int o = row.members[size_t(k)];
+                    if (std::find(col.members.begin(), col.members.end(), o) != col.members.end()) continue;
+                    const Box &ob = boxes[size_t(o)];
+                    best = std::min(best, std::max(ob.left - b.right, b.left - ob.right) - 1);
+                    break;
+                }
+            nearest.push_back(best);
+        }
+        const int across_gap = median(nearest);
+        if (across_gap != INT_MAX && (across_gap <= 2 * along || across_gap * 3 <= thick)) continue;
+        Line v;
+        v.direction = 'v';
+        for (int m : col.members) {
+            v.members.push_back(m);
+            in_column[size_t(m)] = int(columns.size());
+            extend(v.box, boxes[size_t(m)]);
+        }
+        std::sort(v.members.begin(), v.members.end(), [&](int a, int b) { return by_left(t, a, b); });
+        columns.push_back(std::move(v));
+    }
+    if (columns.empty()) return across;
+    std::vector<int> rest;
+    for (int i : which)
+        if (in_column[size_t(i)] < 0) rest.push_back(i);
+    std::vector<Line> out = lines_across(boxes, rest, across_seps);
+    std::sort(columns.begin(), columns.end(), [](const Line &a, const Line &b) {
+        if (a.box.right != b.box.right) return a.box.right > b.box.right;
+        return a.box.top < b.box.top;
+    });
+    out.insert(out.end(), columns.begin(), columns.end());
+    return out;
+}
+
+void mark_specks(const std::vector<Box> &boxes, int size, std::vector<Line> &lines, std::vector<Kind> &kinds) {
+    const int most = std::max(2, size / 5);
+    size_t kept = 0;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        bool specks = lines[l].members.size() <= 2;
+        for (int m : lines[l].members) {
+            const Box &b = boxes[size_t(m)];
+            cpnt_node probe{};
+            probe.ori_left = b.left;
+            probe.ori_right = b.right;
+            probe.ori_top = b.top;
+            probe.ori_bottom = b.bottom;
+            specks = specks && BeNoiseSpotComponent(&probe, most) == 1;
+        }
+        if (specks && size > 0) {
+            for (int m : lines[l].members) kinds[size_t(m)] = speck;
+            continue;
+        }
+        if (kept != l) lines[kept] = std::move(lines[l]);
+        ++kept;
+    }
+    lines.resize(kept);
+}
+
+namespace {
+
+// The walk of subblocks_of and blocks_of over parts of one direction, in reading
+// frame (lines down already mapped): thickness is each part's last line's.
+std::vector<Group> chain(const std::vector<Box> &parts, const std::vector<int> &thickness, bool subblocks) {
+    std::vector<Group> groups;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Box &pb = parts[p];
+        const int ph = thickness[p];
+        int best = -1, best_gap = 0;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const Group &grp = groups[g];
+            const int gap = pb.top - grp.box.bottom - 1;
+            if (gap < 0 || shared_columns(pb, grp.box) <= 0) continue;
+            const int gh = grp.last_height;
+            if (subblocks) {
+                if (gap * 4 > gh * 3) continue;
+                if (ph * 2 > gh * 3 || gh * 2 > ph * 3) continue;
+            } else if (gap * 2 > std::max(gh, ph) * 3) {
+                continue;
+            }
+            if (best < 0 || gap < best_gap) {
+                best = int(g);
+                best_gap = gap;
+            }
+        }
+        if (best < 0) {
+            best = int(groups.size());
+            groups.emplace_back();
+        }
+        Group &grp = groups[size_t(best)];
+        grp.members.push_back(int(p));
+        extend(grp.box, pb);
+        grp.last_height = ph;
+    }
+    return groups;
+}
+
+}  // namespace
+
+std::vector<Group> subblocks_of(const std::vector<Line> &lines, const std::vector<int> &which) {
+    std::vector<Box> parts;
+    std::vector<int> thick;
+    const bool down = !which.empty() && lines[size_t(which[0])].direction == 'v';
+    for (int l : which) {
+        const Box &b = lines[size_t(l)].box;
+        parts.push_back(down ? to_reading(b) : b);
+        thick.push_back(down ? width_of(b) : height_of(b));
+    }
+    std::vector<Group> groups = chain(parts, thick, true);
+    for (Group &g : groups) {
+        if (down) g.box = from_reading(g.box);
+        for (int &m : g.members) m = which[size_t(m)];
+    }
+    return groups;
+}
+
+std::vector<Group> blocks_of(const std::vector<Group> &subblocks, bool down) {
+    std::vector<Box> parts;
+    std::vector<int> thick;
+    for (const Group &s : subblocks) {
+        parts.push_back(down ? to_reading(s.box) : s.box);
+        thick.push_back(s.last_height);
+    }
+    std::vector<Group> groups = chain(parts, thick, false);
+    for (Group &g : groups)
+        if (down) g.box = from_reading(g.box);
+    return groups;
+}
+
+std::vector<int> join_pieces(const std::vector<Box> &pieces, const std::vector<int> &word,
+                             int cell) {
+    std::vector<int> target(pieces.size());
+    std::vector<char> tall;
+    for (size_t k = 0; k < pieces.size();) {
+        size_t e = k;
+        std::vector<int> heights;
+        while (e < pieces.size() && word[e] == word[k]) heights.push_back(height_of(pieces[e++]));
+        const char t = median(heights) * 5 >= cell * 4;
+        tall.insert(tall.end(), e - k, t);
+        k = e;
+    }
+    Box current{};
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        if (k > 0 && word[k] == word[k - 1] && tall[k]) {
+            Box both = current;
+            extend(both, pieces[k]);
+            const int blank = pieces[k].left - current.right - 1;
+            if (width_of(both) <= cell &&
+                (width_of(current) * 2 < cell || width_of(pieces[k]) * 2 < cell) && blank * 4 <= cell) {
+                current = both;
+                target[k] = target[k - 1];
+                continue;
+            }
+        }
+        current = pieces[k];
+        target[k] = int(k);
+    }
+    return target;
+}
+
+
+}  // namespace page_layout
