@@ -64,15 +64,34 @@ int fits(const Box &c, const Open &o) {
     return s * 2 >= ht && gap * 2 <= hc ? s : -1;
 }
 
-// The union of the components of line l within reach of box b across.
-Box band_near(const Line &l, const std::vector<Box> &boxes, const Box &b) {
+// The union of the components of line l at most r columns from box b.
+Box band_near(const Line &l, const std::vector<Box> &boxes, const Box &b, int r) {
     Box band = empty_box();
-    const int r = height_of(l.box) * 5 / 2;
     for (int m : l.members) {
         const Box &x = boxes[size_t(m)];
         if (x.right >= b.left - r && x.left <= b.right + r) extend(band, x);
     }
     return band;
+}
+
+// How a line over the columns of a longer one fits it, component by component:
+// each against the band of the longer line's components within 5/2 of its height
+// across, lying half in the band's rows (its shared rows count) or, at most half
+// as high, within a quarter of the band's height above or below it (counts 0).
+// -1 when one does not fit.
+int fit_over(const Line &small, const Line &big, const std::vector<Box> &boxes) {
+    int score = 0;
+    for (int m : small.members) {
+        const Box &b = boxes[size_t(m)];
+        const Box band = band_near(big, boxes, b, height_of(big.box) * 5 / 2);
+        if (band.right < band.left) return -1;
+        const int s = shared_rows(b, band), h = height_of(b), bh = height_of(band);
+        if (s * 2 >= h)
+            score += s;
+        else if (h * 2 > bh || -s >= bh / 4)
+            return -1;
+    }
+    return score;
 }
 
 bool by_left(const std::vector<Box> &boxes, int a, int b) {
@@ -103,22 +122,33 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
             const int r = height_of(bb) * 5 / 2;
             if (sb.left - bb.right > r || bb.left - sb.right > r) continue;
             if (shared_rows(sb, bb) < -height_of(bb)) continue;
-            const Box band = band_near(big, boxes, sb);
+            // over the line's columns a line of about its height must fit it
+            // component by component, a lower one as a whole; beside it, as a whole
+            int score = -1;
+            const Box band = band_near(big, boxes, sb, r);
             if (band.right < band.left) continue;
             const int bh = height_of(band);
-            const Box &left = band.left <= sb.left ? band : sb, &right = band.left <= sb.left ? sb : band;
-            if (parted(left, right, seps)) continue;
-            const int s = shared_rows(sb, band);
-            const int gap = std::max(sb.left - band.right, band.left - sb.right) - 1;
-            const bool fragment =
-                shared_columns(sb, bb) * 2 >= width_of(sb) || (width_of(sb) <= bh && gap * 2 <= bh);
-            int score = -1;
-            if (sh <= 2 * bh && bh <= 2 * sh && s * 2 >= std::min(sh, bh) && gap <= r)
-                score = s;
-            else if (fragment && s * 2 >= sh)
-                score = s;
-            else if (fragment && sh * 2 <= bh && -s < bh / 4)
-                score = 0;
+            if (shared_columns(sb, bb) * 2 > std::min(width_of(sb), width_of(bb))) {
+                const int s = shared_rows(sb, band);
+                if (sh * 3 > bh * 2)
+                    score = fit_over(small, big, boxes);
+                else if (s * 2 >= sh)
+                    score = s;
+                else if (sh * 2 <= bh && -s < bh / 4)
+                    score = 0;
+            } else {
+                const Box &left = band.left <= sb.left ? band : sb, &right = band.left <= sb.left ? sb : band;
+                if (parted(left, right, seps)) continue;
+                const int s = shared_rows(sb, band);
+                const int gap = std::max(sb.left - band.right, band.left - sb.right) - 1;
+                const bool fragment = width_of(sb) <= bh && gap * 2 <= bh;
+                if (sh <= 2 * bh && bh <= 2 * sh && s * 2 >= std::min(sh, bh) && gap <= r)
+                    score = s;
+                else if (fragment && s * 2 >= sh)
+                    score = s;
+                else if (fragment && sh * 2 <= bh && -s < bh / 4)
+                    score = 0;
+            }
             if (score > best_score) {
                 best = order[m];
                 best_score = score;
@@ -279,7 +309,7 @@ std::vector<Kind> classify(const std::vector<Component> &cpnts, int size) {
             peer = row || column;
         }
         if (peer) continue;
-        kinds[i] = std::min(w, h) >= 8 * size ? picture : logo;
+        kinds[i] = std::min(w, h) >= 12 * size ? picture : logo;
     }
     for (size_t i = 0; i < cpnts.size(); ++i) {
         if (kinds[i] != text) continue;

@@ -77,7 +77,7 @@ const char *kind_name(Kind k);
 //            by the kernel's BeOutlineComponent (character height size, gap
 //            size / 4) with at most two strokes down and two across its box;
 //   table    the same outline with more strokes: a grid;
-//   picture  at least 8 sizes each way and not an outline; logo: at least 5/2 sizes
+//   picture  at least 12 sizes each way and not an outline; logo: at least 5/2 sizes
 //            on its longer side and 6/5 on the other, not an outline, with no
 //            neighbour of a similar size in its row or its column (the large
 //            characters of a name have them);
@@ -109,12 +109,19 @@ struct Line {
 //   height after the line's end (punctuation, parts of a syllable), or it is more
 //   than twice as high, holds half the tip's rows and starts at most half its own
 //   height after the line's end; otherwise it starts a line;
-//   then a lower line joins a higher one near it, measured against the band of the
-//   higher line's components within reach of it (so that a long line at a slant
-//   never reaches into the next row): when their heights are within twice each
-//   other and they share half the rows of the lower, or when it is a fragment (no
-//   wider than the band is high, within half a band height of it, or half inside its columns) lying
-//   half in the band's rows or within a quarter of its height above or below;
+//   then a lower line joins a higher one near it, measured against the band of
+//   the higher line's components near it (so that a long line at a slant never
+//   reaches into the next row): beside it (sharing at most half the columns of
+//   the narrower), within 5/2 line heights, when their heights are within twice each other and they share half
+//   the rows of the lower, or when it is a fragment (no wider than the band is
+//   high, within half a band height of it) lying half in the band's rows; over
+//   its columns (more than half the narrower's): when it is at most 2/3 as high
+//   as that band and lies half in its rows, or, at most half as high, within a
+//   quarter of its height above or below it (dots, accents, the parts of
+//   characters that stand apart); a line higher than that only when each of its
+//   components lies half in the rows of the band of the higher line's
+//   components within 5/2 line heights of its columns (or is such a fragment of
+//   that band);
 //   repeated until nothing joins.
 // Lines come out top to bottom (left to right in a row), members left to right.
 std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<int> &which,
