@@ -45,7 +45,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <unordered_set>
 
@@ -63,6 +62,7 @@ bool failed(const void *p) { return p == OCRK_BAD_PTR || p == nullptr; }
 using page_layout::empty_box;
 using page_layout::extend;
 using page_layout::height_of;
+using page_layout::median;
 using page_layout::turned;
 using page_layout::width_of;
 
@@ -81,12 +81,6 @@ template <class T>
 void append(T **&tail, T *rec) {
     *tail = rec;
     tail = &rec->next;
-}
-
-int median(std::vector<int> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
 }
 
 class Timer {
@@ -593,21 +587,7 @@ private:
 }  // namespace
 
 Box to_input(const Page &page, const Box &box) {
-    if (page.turned_by == 0) return box;
-    const double c = std::cos(page.turned_by), s = std::sin(page.turned_by);
-    const double cx = page.width / 2.0, cy = page.height / 2.0;
-    double lo_x = 1e9, lo_y = 1e9, hi_x = -1e9, hi_y = -1e9;
-    for (int x : {box.left, box.right})
-        for (int y : {box.top, box.bottom}) {
-            // the page was turned by turned_by (clockwise, y down): turn back
-            const double dx = x - cx, dy = y - cy;
-            const double ix = cx + dx * c + dy * s, iy = cy - dx * s + dy * c;
-            lo_x = std::min(lo_x, ix);
-            hi_x = std::max(hi_x, ix);
-            lo_y = std::min(lo_y, iy);
-            hi_y = std::max(hi_y, iy);
-        }
-    return Box{int(std::lround(lo_x)), int(std::lround(lo_y)), int(std::lround(hi_x)), int(std::lround(hi_y))};
+    return page.turned_by == 0 ? box : page_layout::turned_back(box, page.turned_by, page.width, page.height);
 }
 
 const char *codeset_name(int codeset) {

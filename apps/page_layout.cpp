@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace page_layout {
 
@@ -25,17 +26,34 @@ int shared_columns(const Box &a, const Box &b) {
 }
 Box turned(const Box &b) { return Box{b.top, b.left, b.bottom, b.right}; }
 
-namespace {
-
-// Lines down read right to left: (x, y) to (y, -x), and back.
-Box to_reading(const Box &b) { return Box{b.top, -b.right, b.bottom, -b.left}; }
-Box from_reading(const Box &b) { return Box{-b.bottom, b.left, -b.top, b.right}; }
-
 int median(std::vector<int> v) {
     if (v.empty()) return 0;
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     return v[v.size() / 2];
 }
+
+Box turned_back(const Box &box, double radians, int width, int height) {
+    const double c = std::cos(radians), s = std::sin(radians);
+    const double cx = width / 2.0, cy = height / 2.0;
+    double lo_x = 1e9, lo_y = 1e9, hi_x = -1e9, hi_y = -1e9;
+    for (int x : {box.left, box.right})
+        for (int y : {box.top, box.bottom}) {
+            // a clockwise turn with y down, undone
+            const double dx = x - cx, dy = y - cy;
+            const double ix = cx + dx * c + dy * s, iy = cy - dx * s + dy * c;
+            lo_x = std::min(lo_x, ix);
+            hi_x = std::max(hi_x, ix);
+            lo_y = std::min(lo_y, iy);
+            hi_y = std::max(hi_y, iy);
+        }
+    return Box{int(std::lround(lo_x)), int(std::lround(lo_y)), int(std::lround(hi_x)), int(std::lround(hi_y))};
+}
+
+namespace {
+
+// Lines down read right to left: (x, y) to (y, -x), and back.
+Box to_reading(const Box &b) { return Box{b.top, -b.right, b.bottom, -b.left}; }
+Box from_reading(const Box &b) { return Box{-b.bottom, b.left, -b.top, b.right}; }
 
 // Whether a separator stands between a (on the left) and b (further right) in
 // the rows of b.
@@ -273,7 +291,9 @@ std::vector<Kind> classify(const std::vector<Component> &cpnts, int size) {
         const Component &c = cpnts[i];
         const int w = width_of(c.box), h = height_of(c.box);
         const int lo = std::min(w, h), hi = std::max(w, h);
-        if (hi >= 3 * size && lo * 3 <= size * 2) {
+        // thin, or one stroke at a slant: long and flat, a quarter size of ink a length
+        const bool slant = lo * 6 <= hi && c.pixels * 4 <= long(hi) * size;
+        if (hi >= 3 * size && (lo * 3 <= size * 2 || slant)) {
             kinds[i] = rule;
             continue;
         }
@@ -287,7 +307,8 @@ std::vector<Kind> classify(const std::vector<Component> &cpnts, int size) {
         probe.run_count = int32_t(std::min<long>(c.runs, INT32_MAX));
         const bool outline = c.runs > 0 && BeOutlineComponent(&probe, &param) == 1;
         if (outline && hi >= 4 * size && lo * 2 >= size * 3) {
-            kinds[i] = c.vertical_bars.size() > 2 || c.horizontal_bars > 2 ? table : frame;
+            const bool grid = c.vertical_bars.size() > 2 || c.horizontal_bars > 2 || c.runs * 10 > long(h) * 25;
+            kinds[i] = grid ? table : frame;
         } else if (!outline) {
             big.push_back(i);
         }
@@ -306,7 +327,11 @@ std::vector<Kind> classify(const std::vector<Component> &cpnts, int size) {
                              shared_columns(o, b) > -2 * h && shared_columns(o, b) <= 0;
             const bool column = ow * 5 >= w * 3 && ow * 5 <= w * 8 && shared_columns(o, b) * 2 >= w &&
                                 shared_rows(o, b) > -2 * w && shared_rows(o, b) <= 0;
-            peer = row || column;
+            // or a part of the same large character, right against it
+            const bool near = std::max(ow, oh) * 5 >= std::max(w, h) * 3 &&
+                              std::min(shared_rows(o, b), shared_columns(o, b)) * 2 >= -std::min(w, h) &&
+                              std::max(shared_rows(o, b), shared_columns(o, b)) > 0;
+            peer = row || column || near;
         }
         if (peer) continue;
         kinds[i] = std::min(w, h) >= 12 * size ? picture : logo;

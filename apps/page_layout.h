@@ -30,6 +30,11 @@ int shared_rows(const Box &a, const Box &b);
 int shared_columns(const Box &a, const Box &b);
 // The box with x and y swapped: text down the page seen as text across it.
 Box turned(const Box &b);
+// The box round the corners of box turned back (anticlockwise, y down) by radians
+// about the centre of a page of width x height that was turned clockwise by it.
+Box turned_back(const Box &box, double radians, int width, int height);
+// The middle value (the upper of the two middle ones); 0 for none.
+int median(std::vector<int> v);
 
 // A component as the rules see it: its box and ink pixels, and, for the large
 // ones that may be graphics (see measure_shape), how its ink lies.
@@ -72,15 +77,20 @@ enum Kind { text, frame, rule, table, logo, picture, speck, part };
 const char *kind_name(Kind k);
 
 // What each component is, against the dominant size (size 0: all text):
-//   rule     at least 3 sizes long and at most 2/3 of a size thick, across or down;
+//   rule     at least 3 sizes long and at most 2/3 of a size thick, across or
+//            down, or a stroke at a slant: at least 6 times as long as wide and
+//            at most a quarter of a size of ink for each pixel of its length;
 //   frame    at least 4 sizes on its longer side and 3/2 on the other, an outline
 //            by the kernel's BeOutlineComponent (character height size, gap
-//            size / 4) with at most two strokes down and two across its box;
-//   table    the same outline with more strokes: a grid;
+//            size / 4) with at most two strokes down and two across its box and
+//            at most 5/2 runs a row;
+//   table    the same outline with more strokes or runs: a grid;
 //   picture  at least 12 sizes each way and not an outline; logo: at least 5/2 sizes
 //            on its longer side and 6/5 on the other, not an outline, with no
 //            neighbour of a similar size in its row or its column (the large
-//            characters of a name have them);
+//            characters of a name have them) and no component at least 3/5 of its
+//            size within half its smaller side (another part of a large
+//            character);
 //   part     a component inside the box of a logo or a picture;
 //   text     everything else. Specks are told after the lines are made
 //            (mark_specks).
