@@ -152,7 +152,7 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
                     score = fit_over(small, big, boxes);
                 else if (s * 2 >= sh)
                     score = s;
-                else if (sh * 2 <= bh && -s < bh / 4)
+                else if (sh * 2 <= bh && width_of(sb) <= bh && -s < bh / 4)
                     score = 0;
             } else {
                 const Box &left = band.left <= sb.left ? band : sb, &right = band.left <= sb.left ? sb : band;
@@ -325,8 +325,8 @@ std::vector<Kind> classify(const std::vector<Component> &cpnts, int size) {
             const int ow = width_of(o), oh = height_of(o);
             const bool row = oh * 5 >= h * 3 && oh * 5 <= h * 8 && shared_rows(o, b) * 2 >= h &&
                              shared_columns(o, b) > -2 * h && shared_columns(o, b) <= 0;
-            const bool column = ow * 5 >= w * 3 && ow * 5 <= w * 8 && shared_columns(o, b) * 2 >= w &&
-                                shared_rows(o, b) > -2 * w && shared_rows(o, b) <= 0;
+            const bool column = ow * 5 >= w * 3 && ow * 5 <= w * 8 && oh * 5 >= h * 3 && oh * 5 <= h * 8 &&
+                                shared_columns(o, b) * 2 >= w && shared_rows(o, b) > -w && shared_rows(o, b) <= 0;
             // or a part of the same large character, right against it
             const bool near = std::max(ow, oh) * 5 >= std::max(w, h) * 3 &&
                               std::min(shared_rows(o, b), shared_columns(o, b)) * 2 >= -std::min(w, h) &&
@@ -456,8 +456,8 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
             if (end != INT_MIN && b.left > end + 1) gaps.push_back(b.left - end - 1);
             end = std::max(end, b.right);
         }
-        const long wide = std::count_if(gaps.begin(), gaps.end(), [&](int g) { return g * 2 > thick; });
-        if (wide * 5 > long(gaps.size())) continue;
+        const long wide = std::count_if(gaps.begin(), gaps.end(), [&](int g) { return g > thick; });
+        if (wide * 3 > long(gaps.size())) continue;
         const int along = median(gaps);
         // the nearest component across from each member, outside the column
         std::vector<int> nearest;
@@ -476,7 +476,7 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
             nearest.push_back(best);
         }
         const int across_gap = median(nearest);
-        if (across_gap != INT_MAX && (across_gap <= 2 * along || across_gap * 3 <= thick)) continue;
+        if (across_gap != INT_MAX && (across_gap * 2 <= along * 3 || across_gap * 3 <= thick)) continue;
         Line v;
         v.direction = 'v';
         for (int m : col.members) {

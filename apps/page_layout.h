@@ -87,8 +87,9 @@ const char *kind_name(Kind k);
 //   table    the same outline with more strokes or runs: a grid;
 //   picture  at least 12 sizes each way and not an outline; logo: at least 5/2 sizes
 //            on its longer side and 6/5 on the other, not an outline, with no
-//            neighbour of a similar size in its row or its column (the large
-//            characters of a name have them) and no component at least 3/5 of its
+//            neighbour of a similar height in its row within two heights, or of a
+//            similar size in its column within one width (the large characters of
+//            a name have them) and no component at least 3/5 of its
 //            size within half its smaller side (another part of a large
 //            character);
 //   part     a component inside the box of a logo or a picture;
@@ -126,9 +127,9 @@ struct Line {
 //   the rows of the lower, or when it is a fragment (no wider than the band is
 //   high, within half a band height of it) lying half in the band's rows; over
 //   its columns (more than half the narrower's): when it is at most 2/3 as high
-//   as that band and lies half in its rows, or, at most half as high, within a
-//   quarter of its height above or below it (dots, accents, the parts of
-//   characters that stand apart); a line higher than that only when each of its
+//   as that band and lies half in its rows, or, at most half as high and no
+//   wider than it is high, within a quarter of its height above or below it
+//   (dots, accents, the parts of characters that stand apart); a line higher than that only when each of its
 //   components lies half in the rows of the band of the higher line's
 //   components within 5/2 line heights of its columns (or is such a fragment of
 //   that band);
@@ -139,9 +140,9 @@ std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<
 
 // Lines across and down from the boxes named by which: the lines down are the
 // lines across of the turned boxes that are columns: at least 3 components, at
-// least 5/2 times as long as thick, at most one gap in five along it above half
-// its thickness, and the nearest component across from each member (not in the
-// column) is further than twice the column's middle gap and a third of its
+// least 5/2 times as long as thick, at most one gap in three along it wider than
+// it is thick (a blank character cell), and the nearest component across from each member (not in the
+// column) is further than 3/2 of the column's middle gap and a third of its
 // thickness (or there is none), and it is at most twice as thick as its middle
 // member. Every other component goes into lines across.
 // Lines down come out right to left, members top to bottom, after the lines across.

@@ -1,12 +1,16 @@
 // page_prepare.cpp - binarisation and deskew with Leptonica (see page_prepare.h).
 //
-// Adaptive binarisation is background normalisation followed by Otsu's threshold
-// (pixOtsuThreshOnBackgroundNorm), chosen over Sauvola's local threshold by
-// measurement on the photographed test pages (grey, uneven light, blur, noise,
-// JPEG): both follow the light, but Sauvola's window hollows out every solid area
-// wider than itself (a logo block comes out as its outline and is taken for a
-// frame), while the normalised background fills such areas in from around them;
-// on a clean page it gives the same bits as the global threshold.
+// Adaptive binarisation evens out the background (pixBackgroundNorm) and takes
+// one level on the evened page. Chosen by measurement on the photographed test
+// pages (grey, uneven light, a shadow, blur, noise, JPEG): Sauvola's local
+// threshold (window 25) hollows out every solid area wider than its window (a
+// logo block comes out as its outline, and the card with it scored 0 of 8
+// lines); Otsu's level on the evened page is pulled down by such dark areas and
+// loses thin grey text (0 of 10 lines on the photographed logo card, 2 of 6 on
+// the vertical card); a fixed level on the evened page found every line of
+// every photographed page. On a clean black and white page it gives the bits of
+// the global threshold. A page askew is turned while grey, after it is evened
+// out (the white brought in at the corners then matches the evened paper).
 #include "page_prepare.h"
 
 #include <cmath>
@@ -30,14 +34,16 @@ struct Held {
     }
 };
 
-// A gray page (8 bpp, no palette) as one bit.
-PIX *binarize(PIX *gray, const Options &options) {
-    if (options.binarize == Binarize::global) return pixThresholdToBinary(gray, options.threshold);
-    // tiles of 10 x 15 for the background, pixels below 100 taken as ink there,
-    // at least 50 background pixels a tile, the background brought to 255; the
-    // threshold from a 2 x 2 smoothed Otsu over the whole page
-    return pixOtsuThreshOnBackgroundNorm(gray, nullptr, 10, 15, 100, 50, 255, 2, 2, 0.1f, nullptr);
+// A gray page (8 bpp, no palette) made ready for its threshold: adaptive, the
+// background estimated on tiles of 10 x 15 (pixels darker than 100 taken for ink
+// there, at least 50 of paper a tile, smoothed over 2 x 1 tiles) and evened out
+// to 200, so that ink is darker than 150; global, the page as it is.
+PIX *even_out(PIX *gray, const Options &options) {
+    if (options.binarize == Binarize::global) return pixClone(gray);
+    return pixBackgroundNorm(gray, nullptr, nullptr, 10, 15, 100, 50, 200, 2, 1);
 }
+
+int level(const Options &options) { return options.binarize == Binarize::global ? options.threshold : 150; }
 
 }  // namespace
 
@@ -47,19 +53,28 @@ Pix *prepare(Pix *pix, const Options &options, page_flow::Page &page) {
     page.deskewed = false;
     page.turned_by = 0;
     const bool binary = pixGetDepth(pix) == 1 && !pixGetColormap(pix);
-    Held gray;
+    Held gray;  // a grey or colour page evened out, before its threshold
     Held bin;
     if (binary) {
         bin.pix = pixClone(pix);
     } else {
-        gray.pix = pixConvertTo8(pix, 0);
-        if (!gray.pix) return nullptr;
-        bin.pix = binarize(gray.pix, options);
+        Held plain(pixConvertTo8(pix, 0));
+        if (!plain.pix || !(gray.pix = even_out(plain.pix, options))) return nullptr;
+        bin.pix = pixThresholdToBinary(gray.pix, level(options));
         page.binarization = options.binarize == Binarize::global ? "global" : "adaptive";
     }
     if (!bin.pix) return nullptr;
-    l_float32 angle = 0, conf = 0;
-    if (pixFindSkew(bin.pix, &angle, &conf) != 0 || conf < 3.0f) return bin.release();
+    // the rows of the page, and of the page turned a quarter (the columns of text
+    // down it; a turn keeps the angle): the search more sure of itself counts
+    l_float32 angle = 0, conf = 0, quarter_angle = 0, quarter_conf = 0;
+    if (pixFindSkew(bin.pix, &angle, &conf) != 0) conf = 0;
+    Held quarter(pixRotate90(bin.pix, 1));
+    if (!quarter.pix || pixFindSkew(quarter.pix, &quarter_angle, &quarter_conf) != 0) quarter_conf = 0;
+    if (quarter_conf > conf) {
+        angle = quarter_angle;
+        conf = quarter_conf;
+    }
+    if (conf < least_confidence) return bin.release();
     // angle is the turn that straightens the page, clockwise positive: the page
     // itself lies turned the other way
     page.skew_degrees = -double(angle);
@@ -71,7 +86,7 @@ Pix *prepare(Pix *pix, const Options &options, page_flow::Page &page) {
     if (!turned) return nullptr;
     if (!binary) {
         Held straight_gray(turned);
-        turned = binarize(straight_gray.pix, options);
+        turned = pixThresholdToBinary(straight_gray.pix, level(options));
         if (!turned) return nullptr;
     }
     page.deskewed = true;

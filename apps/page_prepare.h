@@ -11,7 +11,7 @@ struct Pix;
 namespace page_prepare {
 
 enum class Binarize {
-    adaptive,  // the background estimated per tile and evened out, then Otsu's threshold
+    adaptive,  // the background estimated per tile and evened out, then one level
     global,    // one gray level for the whole page (Options::threshold)
 };
 
@@ -24,13 +24,18 @@ struct Options {
 // Page skews below this (degrees) are left alone, and those above the largest the
 // search looks at are not straightened.
 constexpr double least_skew = 0.3, most_skew = 7.0;
+// The least confidence of a skew search (its best score over its worst) that is
+// taken: the few lines of a business card give about 2, a clean vertical card
+// with no skew as much as 1.77.
+constexpr float least_confidence = 1.8f;
 
 // The page pix (any depth, a palette included) as one bit per pixel, set = ink:
 // a binary image as it is, any other made binary as options say. The skew is then
-// measured on the binary page (Leptonica's sweep and binary search, confidence
-// at least 3); when options.deskew and its size lies between least_skew and
+// measured on the binary page (Leptonica's sweep and binary search) and on the
+// page turned a quarter (for text down the page), the one of the larger
+// confidence taken when that is at least least_confidence; when options.deskew and its size lies between least_skew and
 // most_skew the page is turned straight about its centre (a grey or colour page
-// is turned before it is made binary, by area mapping; a binary page by
+// is turned before its threshold, by area mapping; a binary page by
 // sampling), its size kept. page.binarization, skew_degrees, deskewed and
 // turned_by are set; the other fields of page are left alone.
 // Returns the new image (the caller destroys it), or null when there is no memory.
