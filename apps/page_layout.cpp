@@ -120,20 +120,36 @@ bool by_left(const std::vector<Box> &boxes, int a, int b) {
 // The second pass of lines_across: lower lines join the higher line they belong
 // to. True when one joined.
 bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps, std::vector<Line> &lines,
-                    std::vector<char> &alive) {
+                    std::vector<char> &alive, int thickest) {
     std::vector<int> order;
     for (size_t l = 0; l < lines.size(); ++l)
-        if (alive[l]) order.push_back(int(l));
+        if (alive[l] && (thickest <= 0 || height_of(lines[l].box) <= thickest)) order.push_back(int(l));
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         return height_of(lines[size_t(a)].box) < height_of(lines[size_t(b)].box);
     });
+    // the lines by their tops, to look only at those that can reach a line: a
+    // higher line shares rows with it or ends at most its own height from it;
+    // the highest tenth is looked at always
+    std::vector<size_t> rank(lines.size(), 0);
+    for (size_t k = 0; k < order.size(); ++k) rank[size_t(order[k])] = k;
+    const size_t tall = order.size() - order.size() / 10;
+    const int most = order.empty() ? 0 : height_of(lines[size_t(order[tall - 1])].box);
+    std::vector<int> by_top(order.begin(), order.begin() + long(tall));
+    std::sort(by_top.begin(), by_top.end(),
+              [&](int a, int b) { return lines[size_t(a)].box.top < lines[size_t(b)].box.top; });
+    std::vector<int> tops;
+    for (int l : by_top) tops.push_back(lines[size_t(l)].box.top);
     bool joined = false;
     for (size_t k = 0; k < order.size(); ++k) {
         Line &small = lines[size_t(order[k])];
         const Box sb = small.box;
         const int sh = height_of(sb);
         int best = -1, best_score = -1;
-        for (size_t m = k + 1; m < order.size(); ++m) {
+        const size_t from = size_t(std::lower_bound(tops.begin(), tops.end(), sb.top - 2 * most) - tops.begin());
+        const size_t to = size_t(std::upper_bound(tops.begin(), tops.end(), sb.bottom + most) - tops.begin());
+        for (size_t t = from; t < to + (order.size() - tall); ++t) {
+            const size_t m = t < to ? rank[size_t(by_top[t])] : tall + (t - to);
+            if (m <= k) continue;
             const Line &big = lines[size_t(order[m])];
             if (!alive[size_t(order[m])]) continue;
             const Box &bb = big.box;
@@ -173,6 +189,9 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
             }
         }
         if (best < 0) continue;
+        Box both = lines[size_t(best)].box;
+        extend(both, sb);
+        if (thickest > 0 && height_of(both) > thickest) continue;
         Line &into = lines[size_t(best)];
         into.members.insert(into.members.end(), small.members.begin(), small.members.end());
         extend(into.box, sb);
@@ -193,8 +212,9 @@ void measure_shape(const Bits &page, Component &c) {
     std::vector<std::pair<int, int>> todo;
     for (int sx = b.left; sx <= b.right; ++sx) {
         if (!page.ink(sx, b.top) || seen[size_t(sx - b.left)]) continue;
-        // follow the ink from here, inside the box
-        std::fill(seen.begin(), seen.end(), 0);
+        // follow the ink from here, inside the box (what an earlier start took is
+        // cleared first)
+        for (const auto &[x, y] : todo) seen[size_t(y - b.top) * size_t(w) + size_t(x - b.left)] = 0;
         todo.assign(1, {sx, b.top});
         seen[size_t(sx - b.left)] = 1;
         Box got = empty_box();
@@ -264,7 +284,8 @@ int dominant_size(const std::vector<Component> &cpnts) {
 }
 
 bool may_be_graphic(const Box &b, int size) {
-    return size > 0 && std::max(width_of(b), height_of(b)) >= 2 * size;
+    const int w = width_of(b), h = height_of(b);
+    return size > 0 && std::max(w, h) * 2 >= size * 5 && std::min(w, h) * 5 >= size * 6;
 }
 
 const char *kind_name(Kind k) {
@@ -369,7 +390,7 @@ std::vector<Box> separators(const std::vector<Component> &cpnts, const std::vect
 }
 
 std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<int> &which,
-                               const std::vector<Box> &seps) {
+                               const std::vector<Box> &seps, int thickest) {
     std::vector<int> order(which);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return by_left(boxes, a, b); });
     std::vector<Open> open_lines;
@@ -410,7 +431,7 @@ std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<
     for (Open &o : open_lines) lines.push_back(std::move(o.line));
 
     std::vector<char> alive(lines.size(), 1);
-    while (join_fragments(boxes, seps, lines, alive)) {
+    while (join_fragments(boxes, seps, lines, alive, thickest)) {
     }
     std::vector<Line> out;
     for (size_t l = 0; l < lines.size(); ++l) {
@@ -431,7 +452,33 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
     std::vector<Box> t(boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i) t[i] = turned(boxes[i]);
     const std::vector<Line> across = lines_across(boxes, which, across_seps);
-    std::vector<Line> down = lines_across(t, which, down_seps);
+    // the members of tight lines across (one row of four or more components: at
+    // most twice as high as the middle one, three in four of the gaps between
+    // them at most 3/10 of the line's height) are in no column; columns
+    // are at most twice as thick as their middle member, so lines three times as
+    // thick as the middle component take no part in joining
+    std::vector<char> tight(boxes.size(), 0);
+    for (const Line &l : across) {
+        if (l.members.size() < 4) continue;
+        std::vector<int> gaps, heights;
+        for (int m : l.members) heights.push_back(height_of(boxes[size_t(m)]));
+        if (height_of(l.box) > 2 * median(heights)) continue;  // not one row
+        int end = INT_MIN;
+        for (int m : l.members) {
+            if (end != INT_MIN) gaps.push_back(boxes[size_t(m)].left - end - 1);
+            end = std::max(end, boxes[size_t(m)].right);
+        }
+        std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() * 3 / 4), gaps.end());
+        if (gaps[gaps.size() * 3 / 4] * 10 <= height_of(l.box) * 3)
+            for (int m : l.members) tight[size_t(m)] = 1;
+    }
+    std::vector<int> loose, sizes;
+    for (int i : which)
+        if (!tight[size_t(i)]) {
+            loose.push_back(i);
+            sizes.push_back(height_of(t[size_t(i)]));
+        }
+    std::vector<Line> down = lines_across(t, loose, down_seps, 3 * median(sizes));
     // where each component stands in the lines across: line and place
     std::vector<int> line_of(boxes.size(), -1), place(boxes.size(), -1);
     for (size_t l = 0; l < across.size(); ++l)

@@ -67,8 +67,8 @@ void measure_shape(const Bits &page, Component &c);
 // neighbours), components of fewer than 4 pixels a side left out; 0 without one.
 int dominant_size(const std::vector<Component> &cpnts);
 
-// Whether a component may be a graphic and so wants measure_shape: its larger side
-// is at least twice size.
+// Whether a component may be a frame, a table, a logo or a picture and so wants
+// measure_shape: its sides at least 5/2 and 6/5 of size.
 bool may_be_graphic(const Box &b, int size);
 
 enum Kind { text, frame, rule, table, logo, picture, speck, part };
@@ -134,12 +134,16 @@ struct Line {
 //   components within 5/2 line heights of its columns (or is such a fragment of
 //   that band);
 //   repeated until nothing joins.
+// With thickest above 0, a line thicker than that takes no part in the second
+// pass, and no line joins another there to become thicker than that.
 // Lines come out top to bottom (left to right in a row), members left to right.
 std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<int> &which,
-                               const std::vector<Box> &separators);
+                               const std::vector<Box> &separators, int thickest = 0);
 
 // Lines across and down from the boxes named by which: the lines down are the
-// lines across of the turned boxes that are columns: at least 3 components, at
+// lines across of the turned boxes (but those in tight lines across: four or more
+// components, at most twice as high as the middle one, three in four of the gaps
+// between them at most 3/10 of the line's height) that are columns: at least 3 components, at
 // least 5/2 times as long as thick, at most one gap in three along it wider than
 // it is thick (a blank character cell), and the nearest component across from each member (not in the
 // column) is further than 3/2 of the column's middle gap and a third of its

@@ -64,15 +64,18 @@ Pix *prepare(Pix *pix, const Options &options, page_flow::Page &page) {
         page.binarization = options.binarize == Binarize::global ? "global" : "adaptive";
     }
     if (!bin.pix) return nullptr;
-    // the rows of the page, and of the page turned a quarter (the columns of text
-    // down it; a turn keeps the angle): the search more sure of itself counts
+    // the rows of the page and, when they leave the search unsure, of the page
+    // turned a quarter (the columns of text down it; a turn keeps the angle): the
+    // search more sure of itself counts
     l_float32 angle = 0, conf = 0, quarter_angle = 0, quarter_conf = 0;
     if (pixFindSkew(bin.pix, &angle, &conf) != 0) conf = 0;
-    Held quarter(pixRotate90(bin.pix, 1));
-    if (!quarter.pix || pixFindSkew(quarter.pix, &quarter_angle, &quarter_conf) != 0) quarter_conf = 0;
-    if (quarter_conf > conf) {
-        angle = quarter_angle;
-        conf = quarter_conf;
+    if (conf < sure_confidence) {
+        Held quarter(pixRotate90(bin.pix, 1));
+        if (!quarter.pix || pixFindSkew(quarter.pix, &quarter_angle, &quarter_conf) != 0) quarter_conf = 0;
+        if (quarter_conf > conf) {
+            angle = quarter_angle;
+            conf = quarter_conf;
+        }
     }
     if (conf < least_confidence) return bin.release();
     // angle is the turn that straightens the page, clockwise positive: the page

@@ -28,12 +28,15 @@ constexpr double least_skew = 0.3, most_skew = 7.0;
 // taken: the few lines of a business card give about 2, a clean vertical card
 // with no skew as much as 1.77.
 constexpr float least_confidence = 1.8f;
+// From this confidence the rows' search is taken without looking at the columns.
+constexpr float sure_confidence = 3.0f;
 
 // The page pix (any depth, a palette included) as one bit per pixel, set = ink:
 // a binary image as it is, any other made binary as options say. The skew is then
-// measured on the binary page (Leptonica's sweep and binary search) and on the
-// page turned a quarter (for text down the page), the one of the larger
-// confidence taken when that is at least least_confidence; when options.deskew and its size lies between least_skew and
+// measured on the binary page (Leptonica's sweep and binary search) and, when
+// that is less sure than sure_confidence, on the page turned a quarter (for text
+// down the page), the one of the larger confidence taken when that is at least
+// least_confidence; when options.deskew and its size lies between least_skew and
 // most_skew the page is turned straight about its centre (a grey or colour page
 // is turned before its threshold, by area mapping; a binary page by
 // sampling), its size kept. page.binarization, skew_degrees, deskewed and
