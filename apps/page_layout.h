@@ -3,6 +3,8 @@
 // how the text components make lines (across or down the page), and how lines
 // make subblocks and blocks. The rules are the tool's own, made to be simple and
 // predictable; page_flow.cpp applies them to a page and builds the records.
+// page_layout.cpp holds the rules for text, page_layout_graphics.cpp those for
+// what is not text.
 //
 // Every box is an ocr_rect with inclusive bounds. A rule that works along the
 // writing direction is written once for text across the page; text down the page
