@@ -22,6 +22,7 @@
 #include "page_flow.h"
 #include "page_image.h"
 #include "page_input.h"
+#include "page_prepare.h"
 
 namespace {
 
@@ -96,11 +97,17 @@ const char *const usage_text =
     "object; its message is on stderr. ocrpage.schema.json describes the output.\n"
     "\n"
     "Grouping (the tool's own, simple and predictable):\n"
-    "  lines      components taken left to right join the line they share the most\n"
-    "             rows with (at least half the rows of the lower one, starting at\n"
-    "             most 2.5 line heights after the line's end); small pieces above,\n"
-    "             below or inside a line (dots, accents, parts of a syllable) then\n"
-    "             join it;\n"
+    "  graphics   against the page's dominant character size: long thin strokes\n"
+    "             are rules, large outlines frames or (with inner strokes) tables,\n"
+    "             large solid shapes without neighbours of their size logos or\n"
+    "             pictures, lone dots specks; they stay out of the lines, and no\n"
+    "             line crosses a frame's, table's or rule's stroke;\n"
+    "  lines      components taken left to right join the line whose last\n"
+    "             components they share the most rows with (heights within twice\n"
+    "             each other, starting at most 2.5 line heights after the line's\n"
+    "             end); small pieces above, below or inside a line (dots, accents,\n"
+    "             parts of a syllable) then join it; columns of characters down\n"
+    "             the page become lines down, read right to left;\n"
     "  words      a new word where the blank before a component is wider than a\n"
     "             quarter of the line's height;\n"
     "  subblocks  lines of similar height (within half again) at most 3/4 of a\n"
@@ -132,23 +139,16 @@ const char *const usage_text =
     "With several pages or IMAGEs every one is tried, and the exit code is the\n"
     "highest of theirs.\n";
 
-// How a page that is not binary is made binary (--binarize).
-enum class Binarize { adaptive, global };
-
 // The command line.
 struct Args {
     std::vector<std::string> images;
     std::string dump, overlay, code_tables;
     int codeset = CODE_BIG5;
     int page = 0;  // 0: every page
-    int threshold = 128;
     int min_pixels = 2;
     int jobs = 1;
     bool jobs_given = false, json = false, progress = false;
-    // how a page that is not binary is made binary, and whether a skew is
-    // straightened: for the page reader
-    Binarize binarize = Binarize::adaptive;
-    bool deskew = true;
+    page_prepare::Options prepare;  // binarisation and deskew, for the page reader
     bool batch() const { return jobs_given || images.size() > 1; }
 };
 
@@ -212,7 +212,7 @@ int parse(int argc, char **argv, Args &a) {
         case 'V': std::printf("ocrpage (ocrkernel) %s\n", OCRPAGE_VERSION); return exit_ok;
         case opt_json: a.json = true; break;
         case opt_progress: a.progress = true; break;
-        case opt_no_deskew: a.deskew = false; break;
+        case opt_no_deskew: a.prepare.deskew = false; break;
         case 'c':
             a.codeset = page_flow::codeset_from_name(v);
             if (a.codeset < 0)
@@ -235,7 +235,7 @@ int parse(int argc, char **argv, Args &a) {
             if (!to_int(v, 1, 1 << 30, a.page)) return bad_usage("--page needs a page number from 1");
             break;
         case 't':
-            if (!to_int(v, 1, 255, a.threshold))
+            if (!to_int(v, 1, 255, a.prepare.threshold))
                 return bad_usage("--threshold needs a gray level from 1 to 255");
             break;
         case 'm':
@@ -245,7 +245,8 @@ int parse(int argc, char **argv, Args &a) {
         case opt_binarize:
             if (std::strcmp(v, "adaptive") && std::strcmp(v, "global"))
                 return bad_usage(std::string("unknown binarization ") + v + " (adaptive or global)");
-            a.binarize = std::strcmp(v, "global") ? Binarize::adaptive : Binarize::global;
+            a.prepare.binarize = std::strcmp(v, "global") ? page_prepare::Binarize::adaptive
+                                                          : page_prepare::Binarize::global;
             break;
         case opt_code_tables:
             if (!is_folder(v)) return bad_usage(std::string("--code-tables: ") + v + " is not a folder");
@@ -381,7 +382,7 @@ private:
         p.number = n;
         std::string error;
         auto t = std::chrono::steady_clock::now();
-        if (!im.src.read(n - 1, a.threshold, p.page, error)) {
+        if (!im.src.read(n - 1, a.prepare, p.page, error)) {
             rep.err("ocrpage: " + error + "\n");
             rep.page_done();
             return exit_input;

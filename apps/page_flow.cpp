@@ -1,55 +1,39 @@
 // page_flow.cpp - one binary page through the kernel (see page_flow.h).
 //
-// The steps, each timed:
+// The steps, each timed and each a member function of Flow:
 //   bank        the packed rows go into a libcorral bank, one element per row;
 //   components  GetComponentsByConnectedNeighborExt over the whole page;
-//   grouping    the components become lines, subblocks and blocks (below), each
-//               line's components are split into words, and the records are taken
-//               from the pools: blocks hold subblocks, subblocks hold lines and,
-//               on their word_list, the words of their lines, which hold the
-//               components;
+//   layout      the rules of page_layout.h: the page's dominant character size,
+//               the graphics set apart (frames, rules, tables, logos, pictures;
+//               the large components' runs and strokes measured on the page),
+//               the lines of the text, across and down, specks taken out;
+//   grouping    subblocks and blocks of each direction (page_layout.h), each
+//               line's components split into words, and the records taken from
+//               the pools: blocks hold subblocks, subblocks hold lines and, on
+//               their word_list, the words of their lines, which hold the
+//               components; the components that are not text go back at once;
 //   geometry    update_geometric_information_by_component_list gives the words,
 //               subblocks and blocks their boxes;
 //   cuts        each line's box (the union of its words) is cut with
-//               binimg_profile, column profile, method 1; each component belongs
-//               to the piece between two cuts that holds its centre; in the
-//               double-byte code sets pieces that stand apart inside one
-//               character cell are joined (join_pieces); each piece becomes a
-//               character holding its components, which leave the words, and
-//               UpdateLineInformation gives lines and characters their boxes;
+//               binimg_profile, method 1, by columns (a line down: by rows); each
+//               component belongs to the piece between two cuts that holds its
+//               centre; in the double-byte code sets pieces that stand apart
+//               inside one character cell are joined (join_pieces); each piece
+//               becomes a character holding its components, which leave the
+//               words, and UpdateLineInformation gives lines and characters
+//               their boxes;
 //   metrics     every subblock is measured with get_parameter_of_subblock, from a
-//               reference size (char_size) of 4/5 of the median height of its
+//               reference size (char_size) of 4/5 of the median thickness of its
 //               lines, so that a full-width character counts as full size;
 //   blanks      find_max_tabline_space_num brings the wide spaces of each line
 //               back as blanks;
 //   dump        DumpBlockListInformationToFile appends the page to the dump file;
 //   release     block_free on every block, the pool check, the bank freed.
-//
-// Grouping, from the components' input-image boxes (all of it is this tool's own
-// choice, made to be simple and predictable):
-//   lines       components are taken from left to right; each joins the line it
-//               shares the most rows with, if they share at least half the rows
-//               of the lower of the two (component or line so far) and the
-//               component starts no more than 2.5 line heights right of the
-//               line's end; otherwise it starts a line. Then a line shorter than
-//               another joins it when the two are no further apart across than
-//               that distance and either at least half of its rows lie in the
-//               other's, or it is at most half as high and lies within a quarter
-//               of the other's height above or below it (dots, accents, the
-//               stacked parts of a syllable); repeated until nothing joins.
-//   words       within a line, a new word starts where the blank columns before a
-//               component exceed a quarter of the line's height (at least 2).
-//   subblocks   lines taken from top to bottom: a line joins the subblock whose
-//               last line ends above it at most three quarters of that line's
-//               height away, whose box shares columns with it, and whose last line
-//               is at most half as high again as the line or the line as it (the
-//               nearest such subblock); otherwise it starts a subblock.
-//   blocks      subblocks in the same order: one joins the block that ends above
-//               it at most one and a half line heights away (the larger of the two
-//               last line heights) and shares columns with it; otherwise it
-//               starts a block.
-// Reading order: blocks and subblocks as they were started, lines top to bottom
-// (left to right in a row), characters and components left to right.
+// Words: within a line, a new word starts where the blank before a component
+// exceeds a quarter of the line's thickness (at least 2).
+// Reading order: blocks across the page, then blocks down it; subblocks as they
+// were started; lines across top to bottom (left to right in a row), lines down
+// right to left; characters and components along the line.
 //
 // The pool check: the tree is walked before the release and the address of every
 // record it holds is kept, per record type. A record given back is the next one
@@ -65,6 +49,7 @@
 #include <unordered_set>
 
 #include "corral/corral.h"
+#include "page_layout.h"
 
 namespace page_flow {
 
@@ -74,169 +59,14 @@ using clock_type = std::chrono::steady_clock;
 
 bool failed(const void *p) { return p == OCRK_BAD_PTR || p == nullptr; }
 
-int height_of(const Box &b) { return b.bottom - b.top + 1; }
-int width_of(const Box &b) { return b.right - b.left + 1; }
-
-void extend(Box &into, const Box &b) {
-    into.left = std::min(into.left, b.left);
-    into.top = std::min(into.top, b.top);
-    into.right = std::max(into.right, b.right);
-    into.bottom = std::max(into.bottom, b.bottom);
-}
-
-Box empty_box() { return Box{32767, 32767, -32767, -32767}; }
+using page_layout::empty_box;
+using page_layout::extend;
+using page_layout::height_of;
+using page_layout::median;
+using page_layout::turned;
+using page_layout::width_of;
 
 Box cpnt_box(const cpnt_node *c) { return Box{c->ori_left, c->ori_top, c->ori_right, c->ori_bottom}; }
-
-// rows two boxes share (negative: the blank rows between them)
-int shared_rows(const Box &a, const Box &b) {
-    return std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
-}
-int shared_columns(const Box &a, const Box &b) {
-    return std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
-}
-
-// ---- grouping -------------------------------------------------------------------
-
-struct Group {
-    Box box = empty_box();
-    std::vector<int> members;  // components (lines) or lines (subblocks) or subblocks (blocks)
-    int last_height = 0;       // subblocks and blocks: height of the last line taken
-    bool alive = true;
-};
-
-// The line-reach: how far right of a line's end a component may start.
-int reach(const Box &line) { return height_of(line) * 5 / 2; }
-
-std::vector<Group> group_lines(const std::vector<Box> &boxes) {
-    std::vector<int> order(boxes.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        if (boxes[a].left != boxes[b].left) return boxes[a].left < boxes[b].left;
-        return boxes[a].top < boxes[b].top;
-    });
-
-    std::vector<Group> lines;
-    std::vector<int> open;  // lines a component further right can still join
-    for (int i : order) {
-        const Box &c = boxes[i];
-        int best = -1, best_shared = 0;
-        size_t kept = 0;
-        for (int l : open) {
-            const Box &lb = lines[l].box;
-            if (c.left - lb.right > reach(lb)) continue;  // left behind for good
-            open[kept++] = l;
-            int s = shared_rows(c, lb);
-            if (s * 2 >= std::min(height_of(c), height_of(lb)) && s > best_shared) {
-                best = l;
-                best_shared = s;
-            }
-        }
-        open.resize(kept);
-        if (best < 0) {
-            best = int(lines.size());
-            lines.emplace_back();
-            open.push_back(best);
-        }
-        lines[best].members.push_back(i);
-        extend(lines[best].box, c);
-    }
-
-    // fragments join the line they belong to
-    for (bool joined = true; joined;) {
-        joined = false;
-        std::vector<int> by_height;
-        for (size_t l = 0; l < lines.size(); ++l)
-            if (lines[l].alive) by_height.push_back(int(l));
-        std::sort(by_height.begin(), by_height.end(), [&](int a, int b) {
-            return height_of(lines[a].box) < height_of(lines[b].box);
-        });
-        for (size_t k = 0; k < by_height.size(); ++k) {
-            Group &small = lines[by_height[k]];
-            const Box &sb = small.box;
-            const int sh = height_of(sb);
-            int best = -1, best_score = -1;
-            for (size_t m = k + 1; m < by_height.size(); ++m) {
-                Group &big = lines[by_height[m]];
-                if (!big.alive) continue;
-                const Box &bb = big.box;
-                const int bh = height_of(bb);
-                const int r = reach(bb);
-                if (sb.left - bb.right > r || bb.left - sb.right > r) continue;
-                const int s = shared_rows(sb, bb);
-                int score = -1;
-                if (s * 2 >= sh)
-                    score = s;
-                else if (sh * 2 <= bh && -s < bh / 4)
-                    score = 0;
-                if (score > best_score) {
-                    best = by_height[m];
-                    best_score = score;
-                }
-            }
-            if (best < 0) continue;
-            Group &into = lines[best];
-            into.members.insert(into.members.end(), small.members.begin(), small.members.end());
-            extend(into.box, sb);
-            small.alive = false;
-            small.members.clear();
-            joined = true;
-        }
-    }
-
-    std::vector<Group> out;
-    for (Group &g : lines) {
-        if (!g.alive) continue;
-        std::sort(g.members.begin(), g.members.end(), [&](int a, int b) {
-            if (boxes[a].left != boxes[b].left) return boxes[a].left < boxes[b].left;
-            return boxes[a].top < boxes[b].top;
-        });
-        out.push_back(std::move(g));
-    }
-    std::sort(out.begin(), out.end(), [](const Group &a, const Group &b) {
-        if (a.box.top != b.box.top) return a.box.top < b.box.top;
-        return a.box.left < b.box.left;
-    });
-    return out;
-}
-
-// Subblocks from lines (join = 3/4 of a line height, similar heights) and blocks
-// from subblocks (join = 3/2 of a line height): the same walk with two rules.
-std::vector<Group> chain(const std::vector<Group> &parts, bool subblocks) {
-    std::vector<Group> groups;
-    for (size_t p = 0; p < parts.size(); ++p) {
-        const Group &part = parts[p];
-        const Box &pb = part.box;
-        const int ph = subblocks ? height_of(pb) : part.last_height;
-        const int first_h = subblocks ? height_of(pb) : parts[p].last_height;
-        int best = -1, best_gap = 0;
-        for (size_t g = 0; g < groups.size(); ++g) {
-            const Group &grp = groups[g];
-            const int gap = pb.top - grp.box.bottom - 1;
-            if (gap < 0 || shared_columns(pb, grp.box) <= 0) continue;
-            const int gh = grp.last_height;
-            if (subblocks) {
-                if (gap * 4 > gh * 3) continue;
-                if (ph * 2 > gh * 3 || gh * 2 > ph * 3) continue;
-            } else if (gap * 2 > std::max(gh, first_h) * 3) {
-                continue;
-            }
-            if (best < 0 || gap < best_gap) {
-                best = int(g);
-                best_gap = gap;
-            }
-        }
-        if (best < 0) {
-            best = int(groups.size());
-            groups.emplace_back();
-        }
-        Group &grp = groups[best];
-        grp.members.push_back(int(p));
-        extend(grp.box, pb);
-        grp.last_height = subblocks ? ph : part.last_height;
-    }
-    return groups;
-}
 
 // ---- the record tree --------------------------------------------------------------
 
@@ -247,20 +77,10 @@ void set_boxes(char_node *c, const Box &b) {
     c->height = height_of(b);
 }
 
-// Components of a line in words: a new word where the blank columns before a
-// component exceed a quarter of the line's height.
-int word_gap(const Box &line) { return std::max(2, height_of(line) / 4); }
-
 template <class T>
 void append(T **&tail, T *rec) {
     *tail = rec;
     tail = &rec->next;
-}
-
-int median(std::vector<int> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
 }
 
 class Timer {
@@ -339,64 +159,10 @@ void free_cpnts(cpnt_node *list) {
     }
 }
 
-// The state of one run, released whatever happens.
-struct Run {
-    int bank = -1;
-    block_node *page = nullptr;
-    cpnt_node *extracted = nullptr;  // the extraction's list, until it is taken apart
-    std::vector<cpnt_node *> cpnts;  // then every component, and whether it is in the tree
-    std::vector<char> placed;
-    ~Run() {
-        release(page);
-        free_cpnts(extracted);
-        for (size_t i = 0; i < cpnts.size(); ++i)
-            if (!placed[i]) cpnt_free(cpnts[i]);
-        if (bank >= 0) mem_free_bank(bank);
-    }
-};
-
-// The pieces of a line between the profile's cuts become characters. In the
-// double-byte code sets a piece joins the one before it when both belong to the
-// same word, the word is tall (the median height of its pieces is at least 4/5 of
-// the line's), the two together are no wider than the line is high, one of them is
-// narrower than half of that, and the blank between them is at most a quarter of
-// it: the strokes of an ideograph or the parts of a syllable that stand apart
-// (Latin letters are too low for it, and a Latin word keeps its letters).
-std::vector<int> join_pieces(const std::vector<Box> &pieces, const std::vector<int> &word,
-                             int cell) {
-    std::vector<int> target(pieces.size());
-    std::vector<char> tall;
-    for (size_t k = 0; k < pieces.size();) {
-        size_t e = k;
-        std::vector<int> heights;
-        while (e < pieces.size() && word[e] == word[k]) heights.push_back(height_of(pieces[e++]));
-        const char t = median(heights) * 5 >= cell * 4;
-        tall.insert(tall.end(), e - k, t);
-        k = e;
-    }
-    Box current{};
-    for (size_t k = 0; k < pieces.size(); ++k) {
-        if (k > 0 && word[k] == word[k - 1] && tall[k]) {
-            Box both = current;
-            extend(both, pieces[k]);
-            const int blank = pieces[k].left - current.right - 1;
-            if (width_of(both) <= cell &&
-                (width_of(current) * 2 < cell || width_of(pieces[k]) * 2 < cell) && blank * 4 <= cell) {
-                current = both;
-                target[k] = target[k - 1];
-                continue;
-            }
-        }
-        current = pieces[k];
-        target[k] = int(k);
-    }
-    return target;
-}
-
 // Cuts one line into characters; false when no character record can be had (the
 // line keeps its components in its words then).
 bool cut_line(const bank_image &img, line_node *line, const std::vector<word_node *> &words,
-              const Options &options, const Box &line_box) {
+              const Options &options, const Box &line_box, bool down) {
     std::vector<cpnt_node *> cpnts;
     std::vector<int> word_of;
     for (size_t w = 0; w < words.size(); ++w)
@@ -409,11 +175,17 @@ bool cut_line(const bank_image &img, line_node *line, const std::vector<word_nod
     // The profile gives a cut only between two runs of ink that both end inside
     // the region: the region reaches two blank columns past the line's last ink
     // (as far as the row goes), so that the last character is cut off too.
+    // (a line down is measured by rows and cut across, and the rest of the cut
+    // works on its turned boxes)
     std::vector<int> cuts;
     ocr_rect region = line_box;
-    region.right = std::min(region.right + 2, 8 * img.bytes_per_row - 1);
+    if (down)
+        region.bottom = std::min(region.bottom + 2, img.rows - 1);
+    else
+        region.right = std::min(region.right + 2, 8 * img.bytes_per_row - 1);
     profile_cuts pc{};
-    if (binimg_profile(&img, &region, OCRK_DIR_VERTICAL, 1, &pc, options.cut_threshold) == 1)
+    if (binimg_profile(&img, &region, down ? OCRK_DIR_HORIZONTAL : OCRK_DIR_VERTICAL, 1, &pc,
+                       options.cut_threshold) == 1)
         for (int i = 0; i < pc.count; ++i) cuts.push_back(pc.pos[i]);
     OCR_free(pc.pos);
     OCR_free(pc.kind);
@@ -423,7 +195,8 @@ bool cut_line(const bank_image &img, line_node *line, const std::vector<word_nod
     // from 0 in the order of the line, empty ones left out
     std::vector<int> piece(cpnts.size());
     for (size_t i = 0; i < cpnts.size(); ++i) {
-        const int centre = (cpnts[i]->ori_left + cpnts[i]->ori_right) / 2;
+        const int centre = down ? (cpnts[i]->ori_top + cpnts[i]->ori_bottom) / 2
+                                : (cpnts[i]->ori_left + cpnts[i]->ori_right) / 2;
         piece[i] = int(std::lower_bound(cuts.begin(), cuts.end(), centre) - cuts.begin());
     }
     std::vector<int> ids(piece);
@@ -433,11 +206,12 @@ bool cut_line(const bank_image &img, line_node *line, const std::vector<word_nod
     std::vector<int> word(ids.size(), -1);
     for (size_t i = 0; i < cpnts.size(); ++i) {
         piece[i] = int(std::lower_bound(ids.begin(), ids.end(), piece[i]) - ids.begin());
-        extend(boxes[size_t(piece[i])], cpnt_box(cpnts[i]));
+        const Box b = cpnt_box(cpnts[i]);
+        extend(boxes[size_t(piece[i])], down ? turned(b) : b);
         if (word[size_t(piece[i])] < 0) word[size_t(piece[i])] = word_of[i];
     }
     if (options.codeset != CODE_ENGLISH) {
-        const std::vector<int> target = join_pieces(boxes, word, height_of(line_box));
+        const std::vector<int> target = page_layout::join_pieces(boxes, word, down ? width_of(line_box) : height_of(line_box));
         for (int &p : piece) p = target[size_t(p)];
     }
     // characters, one per remaining piece
@@ -476,7 +250,345 @@ bool cut_line(const bank_image &img, line_node *line, const std::vector<word_nod
     return true;
 }
 
+// One run of the flow: its state, released whatever happens, and one member
+// function per step.
+class Flow {
+public:
+    Flow(const Page &page, const Options &options, Result &result, std::string &error)
+        : page_(page), options_(options), result_(result), error_(error), timer_(result) {}
+    ~Flow() {
+        release(tree_);
+        free_cpnts(extracted_);
+        for (size_t i = 0; i < cpnts_.size(); ++i)
+            if (!placed_[i]) cpnt_free(cpnts_[i]);
+        if (bank_ >= 0) mem_free_bank(bank_);
+    }
+
+    Status run() {
+        Status st = ok;
+        if ((st = make_bank()) != ok || (st = extract()) != ok) return st;
+        find_layout();
+        if ((st = build_tree()) != ok) return st;
+        update_geometric_information_by_component_list(tree_);
+        timer_.lap("geometry");
+        if ((st = cut()) != ok) return st;
+        measure();
+        insert_blanks();
+        if ((st = dump()) != ok) return st;
+        figures();
+        return release_and_check();
+    }
+
+private:
+    // One line of the tree as the later steps need it.
+    struct LineRec {
+        line_node *line;
+        size_t sb;  // index of its subblock
+        bool down;
+        std::vector<word_node *> words;
+        Box box;
+    };
+
+    Status make_bank() {
+        ResetMemoryManagementSystem();
+        SetCodeParameter(options_.codeset, options_.codeset);
+        bank_ = mem_create_bank("PAGE_IMAGE", page_.bytes_per_row, page_.height);
+        if (bank_ < 0) {
+            error_ = "the page's bank could not be made (" + std::to_string(page_.bytes_per_row) +
+                     " bytes by " + std::to_string(page_.height) + " rows)";
+            return bank_failed;
+        }
+        for (int y = 0; y < page_.height; ++y) {
+            void *row = mem_get_bank(bank_, y, nullptr, 1);
+            if (!row) {
+                error_ = "row " + std::to_string(y) + " of the page's bank cannot be had";
+                return bank_failed;
+            }
+            std::memcpy(row, page_.row(y), size_t(page_.bytes_per_row));
+        }
+        img_ = bank_image{bank_, page_.bytes_per_row, page_.height};
+        timer_.lap("bank");
+        return ok;
+    }
+
+    Status extract() {
+        if (GetComponentsByConnectedNeighborExt(&img_, nullptr, options_.min_pixels, &extracted_) != 1) {
+            error_ = "the connected components could not be had (memory, or more components than "
+                     "the component pool holds)";
+            return kernel_failed;
+        }
+        for (cpnt_node *c = extracted_; c; c = c->next) cpnts_.push_back(c);
+        placed_.assign(cpnts_.size(), 0);
+        extracted_ = nullptr;
+        result_.components = int(cpnts_.size());
+        timer_.lap("components");
+        return ok;
+    }
+
+    // The layout rules: graphics set apart, then lines of the text.
+    void find_layout() {
+        std::vector<page_layout::Component> shapes(cpnts_.size());
+        boxes_.resize(cpnts_.size());
+        for (size_t i = 0; i < cpnts_.size(); ++i) {
+            boxes_[i] = shapes[i].box = cpnt_box(cpnts_[i]);
+            shapes[i].pixels = long(cpnts_[i]->pixel_count);
+        }
+        const int size = page_layout::dominant_size(shapes);
+        result_.char_size = size;
+        const page_layout::Bits bits{page_.bits.data(), page_.bytes_per_row, page_.width, page_.height};
+        for (page_layout::Component &c : shapes)
+            if (page_layout::may_be_graphic(c.box, size)) page_layout::measure_shape(bits, c);
+        kinds_ = page_layout::classify(shapes, size);
+        std::vector<int> text;
+        for (size_t i = 0; i < kinds_.size(); ++i)
+            if (kinds_[i] == page_layout::text) text.push_back(int(i));
+        lines_ = page_layout::find_lines(boxes_, text, page_layout::separators(shapes, kinds_, false),
+                                         page_layout::separators(shapes, kinds_, true));
+        page_layout::mark_specks(boxes_, size, lines_, kinds_);
+        for (size_t i = 0; i < kinds_.size(); ++i) {
+            if (kinds_[i] == page_layout::text || kinds_[i] == page_layout::part) continue;
+            result_.graphics.push_back({page_layout::kind_name(kinds_[i]), to_input(page_, boxes_[i])});
+            if (options_.keep_boxes) result_.graphic_boxes.push_back(boxes_[i]);
+        }
+        timer_.lap("layout");
+    }
+
+    // Subblocks and blocks of each direction (across first), and the records.
+    Status build_tree() {
+        block_node **btail = &tree_;
+        for (const bool down : {false, true}) {
+            std::vector<int> which;
+            for (size_t l = 0; l < lines_.size(); ++l)
+                if ((lines_[l].direction == 'v') == down) which.push_back(int(l));
+            if (which.empty()) continue;
+            const std::vector<page_layout::Group> subblocks = page_layout::subblocks_of(lines_, which);
+            for (const page_layout::Group &bg : page_layout::blocks_of(subblocks, down)) {
+                block_node *b = block_alloc();
+                if (failed(b)) return no_record("block");
+                append(btail, b);
+                subblock_node **stail = &b->subblock_list;
+                for (int si : bg.members) {
+                    subblock_node *sb = subblock_alloc();
+                    if (failed(sb)) return no_record("subblock");
+                    sb->direction = down ? OCRK_DIR_VERTICAL : OCRK_DIR_HORIZONTAL;
+                    append(stail, sb);
+                    sb_recs_.push_back(sb);
+                    sb_lines_.push_back(subblocks[size_t(si)].members);
+                    if (Status st = add_lines(sb, sb_recs_.size() - 1, down); st != ok) return st;
+                }
+            }
+        }
+        // what is not text leaves the page at once
+        for (size_t i = 0; i < cpnts_.size(); ++i)
+            if (!placed_[i]) {
+                cpnt_free(cpnts_[i]);
+                placed_[i] = 1;
+            }
+        timer_.lap("grouping");
+        return ok;
+    }
+
+    // The lines of one subblock, their components in words: a new word where the
+    // blank before a component exceeds a quarter of the line's thickness.
+    Status add_lines(subblock_node *sb, size_t s, bool down) {
+        line_node **ltail = &sb->line_list;
+        word_node **wtail = &sb->word_list;
+        for (int li : sb_lines_[s]) {
+            const page_layout::Line &line = lines_[size_t(li)];
+            line_node *ln = line_alloc();
+            if (failed(ln)) return no_record("line");
+            ln->direction = down ? OCRK_DIR_VERTICAL : OCRK_DIR_HORIZONTAL;
+            append(ltail, ln);
+            LineRec rec{ln, s, down, {}, line.box};
+            const Box frame = down ? turned(line.box) : line.box;
+            const int gap = std::max(2, height_of(frame) / 4);
+            int end = -32767;
+            cpnt_node **ctail = nullptr;
+            for (int ci : line.members) {
+                const Box b = down ? turned(boxes_[size_t(ci)]) : boxes_[size_t(ci)];
+                if (!ctail || b.left - end - 1 > gap) {
+                    word_node *w = word_alloc();
+                    if (failed(w)) return no_record("word");
+                    append(wtail, w);
+                    rec.words.push_back(w);
+                    ctail = &w->cpnt_list;
+                }
+                end = std::max(end, b.right);
+                cpnt_node *c = cpnts_[size_t(ci)];
+                c->next = nullptr;
+                append(ctail, c);
+                placed_[size_t(ci)] = 1;
+            }
+            line_recs_.push_back(std::move(rec));
+        }
+        return ok;
+    }
+
+    Status no_record(const char *what) {
+        error_ = std::string("more ") + what + "s than the " + what + " pool holds";
+        return kernel_failed;
+    }
+
+    Status cut() {
+        for (LineRec &lr : line_recs_) {
+            Box box = empty_box();
+            for (word_node *w : lr.words) extend(box, Box{w->ori_left, w->ori_top, w->ori_right, w->ori_bottom});
+            lr.box = box;
+            if (!cut_line(img_, lr.line, lr.words, options_, box, lr.down)) return no_record("character");
+        }
+        timer_.lap("cuts");
+        return ok;
+    }
+
+    // Every subblock measured from a reference size of 4/5 of its median line
+    // thickness.
+    void measure() {
+        result_.subblock_figures.resize(sb_recs_.size());
+        for (size_t s = 0; s < sb_recs_.size(); ++s) {
+            subblock_node *sb = sb_recs_[s];
+            std::vector<int> heights;
+            for (int li : sb_lines_[s]) {
+                const Box &b = lines_[size_t(li)].box;
+                heights.push_back(lines_[size_t(li)].direction == 'v' ? width_of(b) : height_of(b));
+            }
+            SubblockFigures &f = result_.subblock_figures[s];
+            f.line_height = median(heights);
+            sb->char_size = f.line_height * 4 / 5;
+            for (line_node *l = sb->line_list; l; l = l->next) l->char_size = sb->char_size;
+            UpdataSubblockInformation(sb);
+            get_parameter_of_subblock(sb, &f.param, 0);
+            f.box = sb->ori_coord;
+            f.char_size = sb->char_size;
+            f.lines = sb->line_count;
+            for (line_node *l = sb->line_list; l; l = l->next) f.characters += l->char_count;
+        }
+        timer_.lap("metrics");
+    }
+
+    void insert_blanks() {
+        for (LineRec &lr : line_recs_) {
+            const SubblockFigures &f = result_.subblock_figures[lr.sb];
+            const int size = f.param.char_width > 0 ? f.param.char_width : f.char_size;
+            const ocr_rect &at = sb_recs_[lr.sb]->ori_coord;
+            find_max_tabline_space_num(lr.line, size, lr.down ? 1 : 0, lr.down ? at.top : at.left);
+            UpdateLineInformation(lr.line);
+        }
+        timer_.lap("blanks");
+    }
+
+    Status dump() {
+        if (!options_.dump_path.empty()) {
+            if (DumpBlockListInformationToFile(tree_, options_.dump_path.c_str()) != 1) {
+                error_ = "cannot write the dump file " + options_.dump_path;
+                return dump_failed;
+            }
+            result_.dumped = true;
+        }
+        timer_.lap("dump");
+        return ok;
+    }
+
+    // The counts, the lines' figures and, with keep_boxes, every box.
+    void figures() {
+        collect(tree_, held_);
+        result_.blocks = int(held_.blocks.size());
+        result_.subblocks = int(held_.subblocks.size());
+        result_.lines = int(held_.lines.size());
+        result_.words = int(held_.words.size());
+        for (const void *p : held_.chars)
+            ++(static_cast<const char_node *>(p)->char_type == 9 ? result_.blanks : result_.characters);
+        int most = -1;
+        for (size_t s = 0; s < result_.subblock_figures.size(); ++s)
+            if (result_.subblock_figures[s].characters > most) {
+                most = result_.subblock_figures[s].characters;
+                result_.main_subblock = int(s);
+            }
+        const bool keep = options_.keep_boxes;
+        for (block_node *b = tree_; b; b = b->next) {
+            if (keep) result_.block_boxes.push_back(b->ori_coord);
+            for (subblock_node *s = b->subblock_list; s; s = s->next) {
+                if (keep) result_.subblock_boxes.push_back(s->ori_coord);
+                for (line_node *l = s->line_list; l; l = l->next) {
+                    if (keep) result_.line_boxes.push_back(l->ori_coord);
+                    LineFigures lf;
+                    lf.box = to_input(page_, l->ori_coord);
+                    lf.direction = l->direction == OCRK_DIR_VERTICAL ? 'v' : 'h';
+                    for (char_node *c = l->char_list; c; c = c->next) {
+                        if (c->char_type == 9) continue;
+                        lf.chars.push_back(to_input(page_, c->ori_coord));
+                        if (!keep) continue;
+                        result_.char_boxes.push_back(c->ori_coord);
+                        for (cpnt_node *p = c->cpnt_list; p; p = p->next) result_.cpnt_boxes.push_back(cpnt_box(p));
+                    }
+                    result_.line_figures.push_back(std::move(lf));
+                }
+            }
+        }
+    }
+
+    // block_free on the page, then the pool check, then the bank.
+    Status release_and_check() {
+        release(tree_);
+        tree_ = nullptr;
+        PoolCheck &pc = result_.pools;
+        pc.blocks = long(held_.blocks.size());
+        pc.subblocks = long(held_.subblocks.size());
+        pc.lines = long(held_.lines.size());
+        pc.words = long(held_.words.size());
+        pc.chars = long(held_.chars.size());
+        pc.cpnts = long(held_.cpnts.size());
+        struct Check {
+            const char *what;
+            bool ok;
+        } const checks[] = {
+            {"block", came_back<block_node>(held_.blocks, block_alloc, block_free)},
+            {"subblock", came_back<subblock_node>(held_.subblocks, subblock_alloc, subblock_free)},
+            {"line", came_back<line_node>(held_.lines, line_alloc, line_free)},
+            {"word", came_back<word_node>(held_.words, word_alloc, word_free)},
+            {"character", came_back<char_node>(held_.chars, char_alloc, char_free)},
+            {"component", came_back<cpnt_node>(held_.cpnts, cpnt_alloc, cpnt_free)},
+        };
+        pc.all_returned = true;
+        for (const Check &c : checks)
+            if (!c.ok && pc.all_returned) {
+                pc.all_returned = false;
+                pc.problem = std::string("a ") + c.what + " record did not come back to its pool";
+            }
+        mem_free_bank(bank_);
+        bank_ = -1;
+        timer_.lap("release");
+        if (!pc.all_returned) {
+            error_ = pc.problem;
+            return records_lost;
+        }
+        return ok;
+    }
+
+    const Page &page_;
+    const Options &options_;
+    Result &result_;
+    std::string &error_;
+    Timer timer_;
+    int bank_ = -1;
+    bank_image img_{};
+    block_node *tree_ = nullptr;
+    cpnt_node *extracted_ = nullptr;  // the extraction's list, until it is taken apart
+    std::vector<cpnt_node *> cpnts_;  // then every component, and whether it is placed
+    std::vector<char> placed_;        // (in the tree, or given back)
+    std::vector<Box> boxes_;
+    std::vector<page_layout::Kind> kinds_;
+    std::vector<page_layout::Line> lines_;
+    std::vector<subblock_node *> sb_recs_;
+    std::vector<std::vector<int>> sb_lines_;  // each subblock's lines (indexes into lines_)
+    std::vector<LineRec> line_recs_;
+    Records held_;
+};
+
 }  // namespace
+
+Box to_input(const Page &page, const Box &box) {
+    return page.turned_by == 0 ? box : page_layout::turned_back(box, page.turned_by, page.width, page.height);
+}
 
 const char *codeset_name(int codeset) {
     switch (codeset) {
@@ -497,242 +609,7 @@ int codeset_from_name(const std::string &name) {
 
 Status run(const Page &page, const Options &options, Result &result, std::string &error) {
     result = Result{};
-    Run run;
-    Timer timer(result);
-
-    // ---- bank ----
-    ResetMemoryManagementSystem();
-    SetCodeParameter(options.codeset, options.codeset);
-    run.bank = mem_create_bank("PAGE_IMAGE", page.bytes_per_row, page.height);
-    if (run.bank < 0) {
-        error = "the page's bank could not be made (" + std::to_string(page.bytes_per_row) +
-                " bytes by " + std::to_string(page.height) + " rows)";
-        return bank_failed;
-    }
-    for (int y = 0; y < page.height; ++y) {
-        void *row = mem_get_bank(run.bank, y, nullptr, 1);
-        if (!row) {
-            error = "row " + std::to_string(y) + " of the page's bank cannot be had";
-            return bank_failed;
-        }
-        std::memcpy(row, page.row(y), size_t(page.bytes_per_row));
-    }
-    const bank_image img{run.bank, page.bytes_per_row, page.height};
-    timer.lap("bank");
-
-    // ---- components ----
-    if (GetComponentsByConnectedNeighborExt(&img, nullptr, options.min_pixels, &run.extracted) != 1) {
-        error = "the connected components could not be had (memory, or more components than "
-                "the component pool holds)";
-        return kernel_failed;
-    }
-    std::vector<cpnt_node *> &cpnts = run.cpnts;
-    for (cpnt_node *c = run.extracted; c; c = c->next) cpnts.push_back(c);
-    run.placed.assign(cpnts.size(), 0);
-    run.extracted = nullptr;
-    result.components = int(cpnts.size());
-    timer.lap("components");
-
-    // ---- grouping ----
-    std::vector<Box> boxes(cpnts.size());
-    for (size_t i = 0; i < cpnts.size(); ++i) boxes[i] = cpnt_box(cpnts[i]);
-    std::vector<Group> lines = group_lines(boxes);
-    for (Group &l : lines) l.last_height = height_of(l.box);
-    std::vector<Group> subblocks = chain(lines, true);
-    for (Group &s : subblocks) s.last_height = height_of(lines[s.members.back()].box);
-    std::vector<Group> blocks = chain(subblocks, false);
-
-    struct LineRec {
-        line_node *line;
-        size_t sb;  // index of its subblock
-        std::vector<word_node *> words;
-        Box box;
-    };
-    std::vector<LineRec> line_recs;
-    std::vector<subblock_node *> sb_recs(subblocks.size());
-    block_node **btail = &run.page;
-    for (const Group &bg : blocks) {
-        block_node *b = block_alloc();
-        if (failed(b)) {
-            error = "more blocks than the block pool holds";
-            return kernel_failed;
-        }
-        append(btail, b);
-        subblock_node **stail = &b->subblock_list;
-        for (int si : bg.members) {
-            subblock_node *sb = subblock_alloc();
-            if (failed(sb)) {
-                error = "more subblocks than the subblock pool holds";
-                return kernel_failed;
-            }
-            sb->direction = OCRK_DIR_HORIZONTAL;
-            append(stail, sb);
-            sb_recs[size_t(si)] = sb;
-            line_node **ltail = &sb->line_list;
-            word_node **wtail = &sb->word_list;
-            for (int li : subblocks[size_t(si)].members) {
-                line_node *ln = line_alloc();
-                if (failed(ln)) {
-                    error = "more lines than the line pool holds";
-                    return kernel_failed;
-                }
-                ln->direction = OCRK_DIR_HORIZONTAL;
-                append(ltail, ln);
-                LineRec rec{ln, size_t(si), {}, lines[size_t(li)].box};
-                const int gap = word_gap(rec.box);
-                int right = -32767;
-                cpnt_node **ctail = nullptr;
-                for (int ci : lines[size_t(li)].members) {
-                    if (!ctail || boxes[size_t(ci)].left - right - 1 > gap) {
-                        word_node *w = word_alloc();
-                        if (failed(w)) {
-                            error = "more words than the word pool holds";
-                            return kernel_failed;
-                        }
-                        append(wtail, w);
-                        rec.words.push_back(w);
-                        ctail = &w->cpnt_list;
-                    }
-                    right = std::max(right, boxes[size_t(ci)].right);
-                    cpnt_node *c = cpnts[size_t(ci)];
-                    c->next = nullptr;
-                    append(ctail, c);
-                    run.placed[size_t(ci)] = 1;
-                }
-                line_recs.push_back(std::move(rec));
-            }
-        }
-    }
-    timer.lap("grouping");
-
-    // ---- geometry ----
-    update_geometric_information_by_component_list(run.page);
-    timer.lap("geometry");
-
-    // ---- cuts ----
-    for (LineRec &lr : line_recs) {
-        Box box = empty_box();
-        for (word_node *w : lr.words)
-            extend(box, Box{w->ori_left, w->ori_top, w->ori_right, w->ori_bottom});
-        lr.box = box;
-        if (!cut_line(img, lr.line, lr.words, options, box)) {
-            error = "more characters than the character pool holds";
-            return kernel_failed;
-        }
-    }
-    timer.lap("cuts");
-
-    // ---- metrics ----
-    result.subblock_figures.resize(subblocks.size());
-    for (size_t s = 0; s < subblocks.size(); ++s) {
-        subblock_node *sb = sb_recs[s];
-        std::vector<int> heights;
-        for (int li : subblocks[s].members) heights.push_back(height_of(lines[size_t(li)].box));
-        SubblockFigures &f = result.subblock_figures[s];
-        f.line_height = median(heights);
-        sb->char_size = f.line_height * 4 / 5;
-        for (line_node *l = sb->line_list; l; l = l->next) l->char_size = sb->char_size;
-        UpdataSubblockInformation(sb);
-        get_parameter_of_subblock(sb, &f.param, 0);
-        f.box = sb->ori_coord;
-        f.char_size = sb->char_size;
-        f.lines = sb->line_count;
-        for (line_node *l = sb->line_list; l; l = l->next) f.characters += l->char_count;
-    }
-    timer.lap("metrics");
-
-    // ---- blanks ----
-    for (LineRec &lr : line_recs) {
-        const SubblockFigures &f = result.subblock_figures[lr.sb];
-        const int size = f.param.char_width > 0 ? f.param.char_width : f.char_size;
-        find_max_tabline_space_num(lr.line, size, 0, sb_recs[lr.sb]->ori_coord.left);
-        UpdateLineInformation(lr.line);
-    }
-    timer.lap("blanks");
-
-    // ---- dump ----
-    if (!options.dump_path.empty()) {
-        if (DumpBlockListInformationToFile(run.page, options.dump_path.c_str()) != 1) {
-            error = "cannot write the dump file " + options.dump_path;
-            return dump_failed;
-        }
-        result.dumped = true;
-    }
-    timer.lap("dump");
-
-    // ---- counts, boxes and the records held ----
-    Records held;
-    collect(run.page, held);
-    result.blocks = int(held.blocks.size());
-    result.subblocks = int(held.subblocks.size());
-    result.lines = int(held.lines.size());
-    result.words = int(held.words.size());
-    for (const void *p : held.chars) {
-        const char_node *c = static_cast<const char_node *>(p);
-        if (c->char_type == 9)
-            ++result.blanks;
-        else
-            ++result.characters;
-    }
-    int most = -1;
-    for (size_t s = 0; s < result.subblock_figures.size(); ++s)
-        if (result.subblock_figures[s].characters > most) {
-            most = result.subblock_figures[s].characters;
-            result.main_subblock = int(s);
-        }
-    if (options.keep_boxes) {
-        for (block_node *b = run.page; b; b = b->next) {
-            result.block_boxes.push_back(b->ori_coord);
-            for (subblock_node *s = b->subblock_list; s; s = s->next) {
-                result.subblock_boxes.push_back(s->ori_coord);
-                for (line_node *l = s->line_list; l; l = l->next) {
-                    result.line_boxes.push_back(l->ori_coord);
-                    for (char_node *c = l->char_list; c; c = c->next) {
-                        if (c->char_type == 9) continue;
-                        result.char_boxes.push_back(c->ori_coord);
-                        for (cpnt_node *p = c->cpnt_list; p; p = p->next)
-                            result.cpnt_boxes.push_back(cpnt_box(p));
-                    }
-                }
-            }
-        }
-    }
-
-    // ---- release ----
-    release(run.page);
-    run.page = nullptr;
-    PoolCheck &pc = result.pools;
-    pc.blocks = long(held.blocks.size());
-    pc.subblocks = long(held.subblocks.size());
-    pc.lines = long(held.lines.size());
-    pc.words = long(held.words.size());
-    pc.chars = long(held.chars.size());
-    pc.cpnts = long(held.cpnts.size());
-    struct Check {
-        const char *what;
-        bool ok;
-    } const checks[] = {
-        {"block", came_back<block_node>(held.blocks, block_alloc, block_free)},
-        {"subblock", came_back<subblock_node>(held.subblocks, subblock_alloc, subblock_free)},
-        {"line", came_back<line_node>(held.lines, line_alloc, line_free)},
-        {"word", came_back<word_node>(held.words, word_alloc, word_free)},
-        {"character", came_back<char_node>(held.chars, char_alloc, char_free)},
-        {"component", came_back<cpnt_node>(held.cpnts, cpnt_alloc, cpnt_free)},
-    };
-    pc.all_returned = true;
-    for (const Check &c : checks)
-        if (!c.ok && pc.all_returned) {
-            pc.all_returned = false;
-            pc.problem = std::string("a ") + c.what + " record did not come back to its pool";
-        }
-    mem_free_bank(run.bank);
-    run.bank = -1;
-    timer.lap("release");
-    if (!pc.all_returned) {
-        error = pc.problem;
-        return records_lost;
-    }
-    return ok;
+    return Flow(page, options, result, error).run();
 }
 
 }  // namespace page_flow

@@ -32,6 +32,10 @@ struct Page {
     std::string binarization = "binary";
     double skew_degrees = 0;
     bool deskewed = false;
+    // When deskewed: the page was turned by this angle (radians, clockwise
+    // positive) about its centre to straighten it; the input image's coordinates
+    // come back by turning a point the other way.
+    double turned_by = 0;
     const uint8_t *row(int y) const { return bits.data() + size_t(y) * size_t(bytes_per_row); }
 };
 
@@ -56,7 +60,9 @@ struct SubblockFigures {
 };
 
 // One line as the page holds it: its box, its direction ('h' across, 'v' down)
-// and the boxes of its characters in reading order.
+// and the boxes of its characters in reading order (left to right; top to bottom
+// for a line down). In the input image's coordinates: the boxes of a straightened
+// page are turned back (each the box round its turned corners).
 struct LineFigures {
     Box box{};
     char direction = 'h';
@@ -64,7 +70,7 @@ struct LineFigures {
 };
 
 // What is set apart from the text: kind is "frame", "rule", "table", "logo",
-// "picture" or "speck".
+// "picture" or "speck"; box in the input image's coordinates, like LineFigures.
 struct Graphic {
     std::string kind;
     Box box{};
@@ -94,8 +100,9 @@ struct Result {
     std::vector<Step> steps;
     PoolCheck pools;
     bool dumped = false;
-    // with Options::keep_boxes
-    std::vector<Box> block_boxes, subblock_boxes, line_boxes, char_boxes, cpnt_boxes;
+    int char_size = 0;  // the page's dominant character size (page_layout::dominant_size)
+    // with Options::keep_boxes, in the page's own coordinates (straightened)
+    std::vector<Box> block_boxes, subblock_boxes, line_boxes, char_boxes, cpnt_boxes, graphic_boxes;
 };
 
 enum Status {
@@ -110,6 +117,11 @@ enum Status {
 // page took is released before the call returns, also on failure. On failure
 // error says what went wrong.
 Status run(const Page &page, const Options &options, Result &result, std::string &error);
+
+// A box of the page (straightened) in the input image's coordinates: the box
+// round its corners turned back by page.turned_by; the box itself when the page
+// was not turned.
+Box to_input(const Page &page, const Box &box);
 
 // The name of a code set for --codeset, and back (-1 for an unknown name).
 const char *codeset_name(int codeset);

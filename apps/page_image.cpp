@@ -100,7 +100,8 @@ bool Source::open(const std::string &path, std::string &error) {
     return true;
 }
 
-bool Source::read(int n, int threshold, page_flow::Page &page, std::string &error) const {
+bool Source::read(int n, const page_prepare::Options &options, page_flow::Page &page,
+                  std::string &error) const {
     PixHolder pix;
     if (pnm_) {
         if (FILE *fp = std::fopen(path_.c_str(), "rb")) {
@@ -115,12 +116,10 @@ bool Source::read(int n, int threshold, page_flow::Page &page, std::string &erro
                 ": the " + format_ + " data cannot be decoded (damaged or unsupported)";
         return false;
     }
-    if (pixGetDepth(pix.pix) != 1 || pixGetColormap(pix.pix)) {
-        pix.reset(pixConvertTo1(pix.pix, threshold));
-        if (!pix.pix) {
-            error = path_ + ": the image cannot be made binary";
-            return false;
-        }
+    pix.reset(page_prepare::prepare(pix.pix, options, page));
+    if (!pix.pix) {
+        error = path_ + ": the image cannot be made binary (no memory)";
+        return false;
     }
     pixSetPadBits(pix.pix, 0);
     page.width = pixGetWidth(pix.pix);
@@ -166,6 +165,7 @@ bool write_overlay(const std::string &path, const page_flow::Page &page,
     draw(target, result.line_boxes, 3, 2, 230, 0, 0);
     draw(target, result.cpnt_boxes, 0, 1, 60, 110, 255);
     draw(target, result.char_boxes, 1, 1, 0, 170, 0);
+    draw(target, result.graphic_boxes, 2, 3, 200, 0, 200);
     if (pixWrite(path.c_str(), target, IFF_PNG) != 0) {
         error = "cannot write the overlay picture " + path;
         return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "page_flow.h"
+#include "page_prepare.h"
 
 namespace page_image {
 
@@ -21,11 +22,12 @@ public:
     bool open(const std::string &path, std::string &error);
     int pages() const { return pages_; }
     const std::string &format() const { return format_; }
-    // Page n (0-based) as one bit per pixel: binary images as they are (set = ink,
-    // as Leptonica reads them), others thresholded: a pixel darker than threshold
-    // (0..255, on the gray value) is ink. false, with error set, when the page
+    // Page n (0-based) as one bit per pixel, made ready by page_prepare::prepare
+    // (binary images as they are, set = ink as Leptonica reads them; others made
+    // binary; a page askew straightened). false, with error set, when the page
     // cannot be decoded.
-    bool read(int n, int threshold, page_flow::Page &page, std::string &error) const;
+    bool read(int n, const page_prepare::Options &options, page_flow::Page &page,
+              std::string &error) const;
 
 private:
     std::string path_, format_;
@@ -36,7 +38,8 @@ private:
 
 // The picture of a page with the boxes of result (which needs
 // Options::keep_boxes) drawn over it: components in blue, characters in green,
-// lines in red, subblocks in orange. A palette PNG of the page's size.
+// lines in red, subblocks in orange, what was set apart from the text (frames,
+// rules, tables, logos, pictures, specks) in magenta. A palette PNG of the page's size.
 // false, with error set, when the file cannot be written.
 bool write_overlay(const std::string &path, const page_flow::Page &page,
                    const page_flow::Result &result, std::string &error);

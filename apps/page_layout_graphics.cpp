@@ -1,0 +1,223 @@
+// page_layout_graphics.cpp - the page tool's rules for what is not text (see
+// page_layout.h): the dominant character size, the shape of a large component
+// followed on the page, the kinds (frames, rules, tables, logos, pictures, the
+// parts inside them, specks) and the separators that no line crosses. The kernel
+// answers two of the questions: BeOutlineComponent (frames and tables against
+// solid shapes) and BeNoiseSpotComponent (specks).
+#include <algorithm>
+#include <climits>
+
+#include "page_layout.h"
+
+namespace page_layout {
+
+void measure_shape(const Bits &page, Component &c) {
+    const Box b = c.box;
+    const int w = width_of(b), h = height_of(b);
+    if (w <= 0 || h <= 0 || b.left < 0 || b.top < 0 || b.right >= page.width || b.bottom >= page.height) return;
+    std::vector<uint8_t> seen(size_t(w) * size_t(h), 0);
+    std::vector<std::pair<int, int>> todo;
+    for (int sx = b.left; sx <= b.right; ++sx) {
+        if (!page.ink(sx, b.top) || seen[size_t(sx - b.left)]) continue;
+        // follow the ink from here, inside the box (what an earlier start took is
+        // cleared first)
+        for (const auto &[x, y] : todo) seen[size_t(y - b.top) * size_t(w) + size_t(x - b.left)] = 0;
+        todo.assign(1, {sx, b.top});
+        seen[size_t(sx - b.left)] = 1;
+        Box got = empty_box();
+        for (size_t i = 0; i < todo.size(); ++i) {
+            const auto [x, y] = todo[i];
+            extend(got, Box{x, y, x, y});
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < b.left || nx > b.right || ny < b.top || ny > b.bottom) continue;
+                    uint8_t &s = seen[size_t(ny - b.top) * size_t(w) + size_t(nx - b.left)];
+                    if (s || !page.ink(nx, ny)) continue;
+                    s = 1;
+                    todo.push_back({nx, ny});
+                }
+        }
+        if (got.left != b.left || got.right != b.right || got.bottom != b.bottom) continue;
+        std::vector<int> per_column(size_t(w), 0);
+        long runs = 0;
+        int bars_across = 0;  // runs of rows each at least half full
+        for (int y = 0, prev = 0; y < h; ++y) {
+            const uint8_t *row = seen.data() + size_t(y) * size_t(w);
+            int in_row = 0;
+            for (int x = 0; x < w; ++x) {
+                if (!row[x]) continue;
+                if (x == 0 || !row[x - 1]) ++runs;
+                ++per_column[size_t(x)];
+                ++in_row;
+            }
+            const int full = in_row * 2 >= w;
+            if (full && !prev) ++bars_across;
+            prev = full;
+        }
+        c.vertical_bars.clear();
+        for (int x = 0; x < w; ++x) {
+            if (per_column[size_t(x)] * 2 < h) continue;
+            if (x > 0 && per_column[size_t(x) - 1] * 2 >= h) {
+                c.vertical_bars.back().right = b.left + x;
+            } else {
+                c.vertical_bars.push_back(Box{b.left + x, b.top, b.left + x, b.bottom});
+            }
+        }
+        c.runs = runs;
+        c.horizontal_bars = bars_across;
+        return;
+    }
+}
+
+int dominant_size(const std::vector<Component> &cpnts) {
+    std::vector<int> count(200, 0);
+    int total = 0;
+    for (const Component &c : cpnts) {
+        const int e = std::max(width_of(c.box), height_of(c.box));
+        if (std::min(width_of(c.box), height_of(c.box)) < 4 || e / 2 > 199) continue;
+        ++count[size_t(e / 2)];
+        ++total;
+    }
+    int best = 0, most = 0;
+    for (int i = 1; i < 199; ++i) {
+        const int s = count[size_t(i - 1)] / 2 + count[size_t(i)] + count[size_t(i + 1)] / 2;
+        if (s > most) {
+            most = s;
+            best = i;
+        }
+    }
+    return total ? 2 * best : 0;
+}
+
+bool may_be_graphic(const Box &b, int size) {
+    const int w = width_of(b), h = height_of(b);
+    return size > 0 && std::max(w, h) * 2 >= size * 5 && std::min(w, h) * 5 >= size * 6;
+}
+
+const char *kind_name(Kind k) {
+    switch (k) {
+    case frame: return "frame";
+    case rule: return "rule";
+    case table: return "table";
+    case logo: return "logo";
+    case picture: return "picture";
+    case speck: return "speck";
+    case part: return "part";
+    default: return "text";
+    }
+}
+
+std::vector<Kind> classify(const std::vector<Component> &cpnts, int size) {
+    std::vector<Kind> kinds(cpnts.size(), text);
+    if (size <= 0) return kinds;
+    layout_parameter param{};
+    param.char_height = size;
+    param.char_gap = size / 4;
+    std::vector<size_t> big;
+    for (size_t i = 0; i < cpnts.size(); ++i) {
+        const Component &c = cpnts[i];
+        const int w = width_of(c.box), h = height_of(c.box);
+        const int lo = std::min(w, h), hi = std::max(w, h);
+        // thin, or one stroke at a slant: long and flat, a quarter size of ink a length
+        const bool slant = lo * 6 <= hi && c.pixels * 4 <= long(hi) * size;
+        if (hi >= 3 * size && (lo * 3 <= size * 2 || slant)) {
+            kinds[i] = rule;
+            continue;
+        }
+        if (hi * 2 < size * 5 || lo * 5 < size * 6) continue;
+        cpnt_node probe{};
+        probe.ori_left = c.box.left;
+        probe.ori_right = c.box.right;
+        probe.ori_top = c.box.top;
+        probe.ori_bottom = c.box.bottom;
+        probe.pixel_count = uint32_t(std::min<long>(c.pixels, UINT32_MAX));
+        probe.run_count = int32_t(std::min<long>(c.runs, INT32_MAX));
+        const bool outline = c.runs > 0 && BeOutlineComponent(&probe, &param) == 1;
+        if (outline && hi >= 4 * size && lo * 2 >= size * 3) {
+            const bool grid = c.vertical_bars.size() > 2 || c.horizontal_bars > 2 || c.runs * 10 > long(h) * 25;
+            kinds[i] = grid ? table : frame;
+        } else if (!outline) {
+            big.push_back(i);
+        }
+    }
+    // a large component with a neighbour of its size in its row or column is a
+    // large character
+    for (size_t i : big) {
+        const Box &b = cpnts[i].box;
+        const int w = width_of(b), h = height_of(b);
+        bool peer = false;
+        for (size_t j = 0; j < cpnts.size() && !peer; ++j) {
+            if (j == i || kinds[j] != text) continue;
+            const Box &o = cpnts[j].box;
+            const int ow = width_of(o), oh = height_of(o);
+            const bool row = oh * 5 >= h * 3 && oh * 5 <= h * 8 && shared_rows(o, b) * 2 >= h &&
+                             shared_columns(o, b) > -2 * h && shared_columns(o, b) <= 0;
+            const bool column = ow * 5 >= w * 3 && ow * 5 <= w * 8 && oh * 5 >= h * 3 && oh * 5 <= h * 8 &&
+                                shared_columns(o, b) * 2 >= w && shared_rows(o, b) > -w && shared_rows(o, b) <= 0;
+            // or a part of the same large character, right against it
+            const bool near = std::max(ow, oh) * 5 >= std::max(w, h) * 3 &&
+                              std::min(shared_rows(o, b), shared_columns(o, b)) * 2 >= -std::min(w, h) &&
+                              std::max(shared_rows(o, b), shared_columns(o, b)) > 0;
+            peer = row || column || near;
+        }
+        if (peer) continue;
+        kinds[i] = std::min(w, h) >= 12 * size ? picture : logo;
+    }
+    for (size_t i = 0; i < cpnts.size(); ++i) {
+        if (kinds[i] != text) continue;
+        for (size_t j : big)
+            if ((kinds[j] == logo || kinds[j] == picture) && InsideRectangle(&cpnts[i].box, &cpnts[j].box)) {
+                kinds[i] = part;
+                break;
+            }
+    }
+    return kinds;
+}
+
+std::vector<Box> separators(const std::vector<Component> &cpnts, const std::vector<Kind> &kinds, bool down) {
+    std::vector<Box> seps;
+    for (size_t i = 0; i < cpnts.size(); ++i) {
+        const Component &c = cpnts[i];
+        const Box &b = c.box;
+        if (kinds[i] == rule) {
+            const bool tall = height_of(b) > width_of(b);
+            if (tall != down) seps.push_back(down ? turned(b) : b);
+        } else if (kinds[i] == frame || kinds[i] == table) {
+            if (!down) {
+                for (const Box &v : c.vertical_bars) seps.push_back(v);
+            } else {
+                // strokes across, found again as rows of the box: its top and bottom
+                seps.push_back(turned(Box{b.left, b.top, b.right, b.top}));
+                seps.push_back(turned(Box{b.left, b.bottom, b.right, b.bottom}));
+            }
+        }
+    }
+    return seps;
+}
+
+void mark_specks(const std::vector<Box> &boxes, int size, std::vector<Line> &lines, std::vector<Kind> &kinds) {
+    const int most = std::max(2, size / 5);
+    size_t kept = 0;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        bool specks = lines[l].members.size() <= 2;
+        for (int m : lines[l].members) {
+            const Box &b = boxes[size_t(m)];
+            cpnt_node probe{};
+            probe.ori_left = b.left;
+            probe.ori_right = b.right;
+            probe.ori_top = b.top;
+            probe.ori_bottom = b.bottom;
+            specks = specks && BeNoiseSpotComponent(&probe, most) == 1;
+        }
+        if (specks && size > 0) {
+            for (int m : lines[l].members) kinds[size_t(m)] = speck;
+            continue;
+        }
+        if (kept != l) lines[kept] = std::move(lines[l]);
+        ++kept;
+    }
+    lines.resize(kept);
+}
+
+}  // namespace page_layout
