@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up and runs the main job: installs what is missing, builds the optimised
-# library and the page tool, and runs the tool on the sample business card,
-# writing its block-list dump and a picture of what the kernel found to
-# build/demo/card_tc.dump and build/demo/card_tc.png.
+# library and the page tool, and runs the tool on the sample business card and on
+# a hard one (a phone photo of a card with a frame, a logo, rules and mixed sizes,
+# rendered by tools/render_samples.py), writing their block-list dumps and
+# pictures of what the kernel found to build/demo/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -12,3 +13,6 @@ cmake --build build -j "$(nproc)"
 mkdir -p build/demo
 ./build/apps/ocrpage --codeset big5 --dump build/demo/card_tc.dump \
   --overlay build/demo/card_tc.png data/samples/card_tc.pbm
+/usr/bin/python3 tools/render_samples.py --page card_logo_photo --out build/demo
+./build/apps/ocrpage --dump build/demo/card_logo_photo.dump \
+  --overlay build/demo/card_logo_photo.png build/demo/card_logo_photo.jpg
