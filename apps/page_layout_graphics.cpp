@@ -131,8 +131,8 @@ std::vector<Kind> classify(const std::vector<Component> &cpnts, int size) {
         probe.ori_right = c.box.right;
         probe.ori_top = c.box.top;
         probe.ori_bottom = c.box.bottom;
-        probe.pixel_count = uint32_t(std::min<long>(c.pixels, UINT32_MAX));
-        probe.run_count = int32_t(std::min<long>(c.runs, INT32_MAX));
+        probe.pixel_count = uint32_t(std::min<int64_t>(c.pixels, UINT32_MAX));
+        probe.run_count = int32_t(std::min<int64_t>(c.runs, INT32_MAX));
         const bool outline = c.runs > 0 && BeOutlineComponent(&probe, &param) == 1;
         if (outline && hi >= 4 * size && lo * 2 >= size * 3) {
             const bool grid = c.vertical_bars.size() > 2 || c.horizontal_bars > 2 || c.runs * 10 > long(h) * 25;
