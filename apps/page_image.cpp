@@ -9,22 +9,11 @@
 #include <leptonica/allheaders.h>
 
 #include "page_input.h"
+#include "pix_holder.h"
 
 namespace page_image {
 
 namespace {
-
-struct PixHolder {
-    PIX *pix = nullptr;
-    explicit PixHolder(PIX *p = nullptr) : pix(p) {}
-    PixHolder(const PixHolder &) = delete;
-    PixHolder &operator=(const PixHolder &) = delete;
-    ~PixHolder() { pixDestroy(&pix); }
-    void reset(PIX *p) {
-        pixDestroy(&pix);
-        pix = p;
-    }
-};
 
 const char *format_name(l_int32 f) {
     switch (f) {

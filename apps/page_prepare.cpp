@@ -17,22 +17,11 @@
 
 #include <leptonica/allheaders.h>
 
+#include "pix_holder.h"
+
 namespace page_prepare {
 
 namespace {
-
-struct Held {
-    PIX *pix = nullptr;
-    explicit Held(PIX *p = nullptr) : pix(p) {}
-    Held(const Held &) = delete;
-    Held &operator=(const Held &) = delete;
-    ~Held() { pixDestroy(&pix); }
-    PIX *release() {
-        PIX *p = pix;
-        pix = nullptr;
-        return p;
-    }
-};
 
 // A gray page (8 bpp, no palette) made ready for its threshold: adaptive, the
 // background estimated on tiles of 10 x 15 (pixels darker than 100 taken for ink
@@ -53,12 +42,12 @@ Pix *prepare(Pix *pix, const Options &options, page_flow::Page &page) {
     page.deskewed = false;
     page.turned_by = 0;
     const bool binary = pixGetDepth(pix) == 1 && !pixGetColormap(pix);
-    Held gray;  // a grey or colour page evened out, before its threshold
-    Held bin;
+    PixHolder gray;  // a grey or colour page evened out, before its threshold
+    PixHolder bin;
     if (binary) {
         bin.pix = pixClone(pix);
     } else {
-        Held plain(pixConvertTo8(pix, 0));
+        PixHolder plain(pixConvertTo8(pix, 0));
         if (!plain.pix || !(gray.pix = even_out(plain.pix, options))) return nullptr;
         bin.pix = pixThresholdToBinary(gray.pix, level(options));
         page.binarization = options.binarize == Binarize::global ? "global" : "adaptive";
@@ -70,7 +59,7 @@ Pix *prepare(Pix *pix, const Options &options, page_flow::Page &page) {
     l_float32 angle = 0, conf = 0, quarter_angle = 0, quarter_conf = 0;
     if (pixFindSkew(bin.pix, &angle, &conf) != 0) conf = 0;
     if (conf < sure_confidence) {
-        Held quarter(pixRotate90(bin.pix, 1));
+        PixHolder quarter(pixRotate90(bin.pix, 1));
         if (!quarter.pix || pixFindSkew(quarter.pix, &quarter_angle, &quarter_conf) != 0) quarter_conf = 0;
         if (quarter_conf > conf) {
             angle = quarter_angle;
@@ -88,7 +77,7 @@ Pix *prepare(Pix *pix, const Options &options, page_flow::Page &page) {
                          : pixRotate(gray.pix, radians, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
     if (!turned) return nullptr;
     if (!binary) {
-        Held straight_gray(turned);
+        PixHolder straight_gray(turned);
         turned = pixThresholdToBinary(straight_gray.pix, level(options));
         if (!turned) return nullptr;
     }
