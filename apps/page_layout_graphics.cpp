@@ -6,6 +6,7 @@
 // solid shapes) and BeNoiseSpotComponent (specks).
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "page_layout.h"
 
@@ -36,22 +37,28 @@ void runs_in(const Bits &page, const Box &b, std::vector<Run> &runs, std::vector
     for (int y = b.top; y <= b.bottom; ++y) {
         first[size_t(y - b.top)] = int(runs.size());
         const uint8_t *row = page.data + size_t(y) * size_t(page.bytes_per_row);
-        int x = b.left;
-        while (x <= b.right) {
-            // skip blank bytes whole
-            if ((x & 7) == 0 && row[x >> 3] == 0) {
-                x += 8;
-                continue;
+        int start = -1;  // the first column of a run that reaches the word before
+        for (int byte = b.left >> 3; byte <= b.right >> 3; byte += 8) {
+            // 64 columns at a time from base, the leftmost in the top bit, cut at the box
+            const int base = byte * 8, count = std::min(8, (b.right >> 3) - byte + 1);
+            uint64_t word = 0;
+            for (int i = 0; i < count; ++i) word |= uint64_t(row[byte + i]) << (56 - 8 * i);
+            if (base < b.left) word &= ~0ull >> (b.left - base);
+            if (b.right + 1 < base + 64) word &= ~0ull << (base + 64 - (b.right + 1));
+            while (word != 0 || start >= 0) {
+                const int from = start >= 0 ? 0 : __builtin_clzll(word);
+                const uint64_t blank = ~word & (~0ull >> from);  // the blank columns from there on
+                if (blank == 0) {  // the run goes on into the next word
+                    if (start < 0) start = base + from;
+                    break;
+                }
+                const int to = __builtin_clzll(blank);
+                runs.push_back({y, start >= 0 ? start : base + from, base + to - 1, int(runs.size())});
+                start = -1;
+                word &= ~0ull >> to;
             }
-            if (!(row[x >> 3] & (0x80 >> (x & 7)))) {
-                ++x;
-                continue;
-            }
-            const int x0 = x;
-            while (x <= b.right && (x & 7) == 0 && row[x >> 3] == 0xff && x + 7 <= b.right) x += 8;
-            while (x <= b.right && (row[x >> 3] & (0x80 >> (x & 7)))) ++x;
-            runs.push_back({y, x0, x - 1, int(runs.size())});
         }
+        if (start >= 0) runs.push_back({y, start, b.right, int(runs.size())});
     }
     first[size_t(h)] = int(runs.size());
 }
