@@ -226,8 +226,16 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
     std::vector<int> by_top(order.begin(), order.begin() + long(tall));
     std::sort(by_top.begin(), by_top.end(),
               [&](int a, int b) { return lines[size_t(a)].box.top < lines[size_t(b)].box.top; });
-    std::vector<int> tops;
-    for (int l : by_top) tops.push_back(lines[size_t(l)].box.top);
+    std::vector<int> tops, top_rank;
+    for (int l : by_top) {
+        tops.push_back(lines[size_t(l)].box.top);
+        top_rank.push_back(int(rank[size_t(l)]));
+    }
+    // the box of each line and whether it is still on its own, by rank, at hand
+    // for the tests that turn most lines away
+    std::vector<Box> box_at;
+    for (int l : order) box_at.push_back(lines[size_t(l)].box);
+    std::vector<char> live(order.size(), 1);
     bool joined = false;
     for (size_t k = 0; k < order.size(); ++k) {
         Line &small = lines[size_t(order[k])];
@@ -237,14 +245,13 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
         const size_t from = size_t(std::lower_bound(tops.begin(), tops.end(), sb.top - 2 * most) - tops.begin());
         const size_t to = size_t(std::upper_bound(tops.begin(), tops.end(), sb.bottom + most) - tops.begin());
         for (size_t t = from; t < to + (order.size() - tall); ++t) {
-            const size_t m = t < to ? rank[size_t(by_top[t])] : tall + (t - to);
-            if (m <= k) continue;
-            const Line &big = lines[size_t(order[m])];
-            if (!alive[size_t(order[m])]) continue;
-            const Box &bb = big.box;
+            const size_t m = t < to ? size_t(top_rank[t]) : tall + (t - to);
+            if (m <= k || !live[m]) continue;
+            const Box &bb = box_at[m];
             const int r = height_of(bb) * 5 / 2;
             if (sb.left - bb.right > r || bb.left - sb.right > r) continue;
             if (shared_rows(sb, bb) < -height_of(bb)) continue;
+            const Line &big = lines[size_t(order[m])];
             // over the line's columns a line of about its height must fit it
             // component by component, a lower one as a whole; beside it, as a whole
             int score = -1;
@@ -284,6 +291,8 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
         Line &into = lines[size_t(best)];
         into.members.insert(into.members.end(), small.members.begin(), small.members.end());
         extend(into.box, sb);
+        box_at[rank[size_t(best)]] = into.box;
+        live[k] = 0;
         alive[size_t(order[k])] = 0;
         small.members.clear();
         joined = true;
