@@ -148,13 +148,16 @@ public:
     }
 
 private:
-    static constexpr int shift = 5;
+    static constexpr int shift = 5;  // a band is 1 << shift rows
+    // When a line is left behind, as of one version of it.
     struct End {
         long end;  // the last column a component may start at and keep it open
         int id, version;
         bool operator<(const End &o) const { return end > o.end; }  // the earliest on top
     };
+    // The band of a row.
     int band(int row) const { return (row - low_) >> shift; }
+    // Takes line id out of the bands of its tip.
     void unband(int id) {
         const Box &tip = lines_[size_t(id)].tip;
         for (int b = band(tip.top); b <= band(tip.bottom); ++b) {
@@ -162,13 +165,14 @@ private:
             in.erase(std::find(in.begin(), in.end(), id));
         }
     }
-    int low_ = INT_MAX, high_ = INT_MIN;
-    std::vector<Open> lines_;
-    std::vector<char> open_;
-    std::vector<int> seen_, version_;
-    int stamp_ = 0;
-    std::vector<std::vector<int>> bands_;
-    std::priority_queue<End> ends_;
+    int low_ = INT_MAX, high_ = INT_MIN;  // the rows the bands cover
+    std::vector<Open> lines_;              // every line opened, by id
+    std::vector<char> open_;               // whether each is open still
+    std::vector<int> seen_;                // the last call of near that met each
+    std::vector<int> version_;             // how often each was indexed
+    int stamp_ = 0;                        // the calls of near so far
+    std::vector<std::vector<int>> bands_;  // the open lines whose tips reach each band
+    std::priority_queue<End> ends_;        // when each line is left behind
 };
 
 // The union of the components of line l at most r columns from box b.

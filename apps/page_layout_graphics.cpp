@@ -21,6 +21,7 @@ struct Run {
     int parent;
 };
 
+// The first run of the set that run r is in, the path to it halved on the way.
 int root_of(std::vector<Run> &runs, int r) {
     while (runs[size_t(r)].parent != r) {
         runs[size_t(r)].parent = runs[size_t(runs[size_t(r)].parent)].parent;
@@ -70,6 +71,7 @@ void measure_shape(const Bits &page, Component &c) {
     const int w = width_of(b), h = height_of(b);
     if (w <= 0 || h <= 0 || b.left < 0 || b.top < 0 || b.right >= page.width || b.bottom >= page.height) return;
     std::vector<Run> runs;
+    runs.reserve(size_t(h) * 2);
     std::vector<int> first;
     runs_in(page, b, runs, first);
     // join the runs of each row to those of the row below that touch them
@@ -84,15 +86,18 @@ void measure_shape(const Bits &page, Component &c) {
             }
         }
     }
-    // the box of each set of runs, kept at its root
+    // every run straight to its root (a run's parent is never after it), and the
+    // box of each set of runs, kept at its root
     std::vector<Box> extent(runs.size(), empty_box());
-    for (size_t r = 0; r < runs.size(); ++r)
-        extend(extent[size_t(root_of(runs, int(r)))], Box{runs[r].x0, runs[r].y, runs[r].x1, runs[r].y});
+    for (size_t r = 0; r < runs.size(); ++r) {
+        runs[r].parent = runs[size_t(runs[r].parent)].parent;
+        extend(extent[size_t(runs[r].parent)], Box{runs[r].x0, runs[r].y, runs[r].x1, runs[r].y});
+    }
     // the first run of the top row (left to right) whose ink has exactly the box
     int chosen = -1;
     for (int r = first[0]; r < first[1] && chosen < 0; ++r) {
-        const Box &got = extent[size_t(root_of(runs, r))];
-        if (got.left == b.left && got.right == b.right && got.bottom == b.bottom) chosen = root_of(runs, r);
+        const Box &got = extent[size_t(runs[size_t(r)].parent)];
+        if (got.left == b.left && got.right == b.right && got.bottom == b.bottom) chosen = runs[size_t(r)].parent;
     }
     if (chosen < 0) return;
     std::vector<int> per_column(size_t(w) + 1, 0);  // running sums of the runs' starts and ends
@@ -101,7 +106,7 @@ void measure_shape(const Bits &page, Component &c) {
     for (int y = 0, prev = 0; y < h; ++y) {
         int in_row = 0;
         for (int r = first[size_t(y)]; r < first[size_t(y) + 1]; ++r) {
-            if (root_of(runs, r) != chosen) continue;
+            if (runs[size_t(r)].parent != chosen) continue;
             const Run &run = runs[size_t(r)];
             ++count;
             ++per_column[size_t(run.x0 - b.left)];
