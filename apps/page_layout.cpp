@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <queue>
 
 namespace page_layout {
 
@@ -84,6 +85,96 @@ int fits(const Box &c, const Open &o) {
     return s * 2 >= ht && gap * 2 <= hc ? s : -1;
 }
 
+// The open lines of the first pass of lines_across, by the order they were
+// opened (their id), found by the rows of their tips (in bands of 32 rows) and
+// by when they are left behind: a line is left behind by the first component
+// that starts more than 5/2 tip heights right of its end.
+class OpenLines {
+public:
+    // Rows of the boxes named by which set the bands.
+    OpenLines(const std::vector<Box> &boxes, const std::vector<int> &which) {
+        for (int i : which) {
+            low_ = std::min(low_, boxes[size_t(i)].top);
+            high_ = std::max(high_, boxes[size_t(i)].bottom);
+        }
+        if (high_ >= low_) bands_.resize(size_t((high_ - low_) >> shift) + 1);
+    }
+    // The line of id.
+    Open &line(int id) { return lines_[size_t(id)]; }
+    // Opens a line whose tip is c (not yet indexed: update does it); its id.
+    int start(const Box &c) {
+        lines_.emplace_back();
+        lines_.back().tip = c;
+        open_.push_back(1);
+        seen_.push_back(-1);
+        version_.push_back(0);
+        return int(lines_.size() - 1);
+    }
+    // Gives id the tip and indexes it again by its tip and its end.
+    void update(int id, const Box &tip) {
+        Open &o = lines_[size_t(id)];
+        if (version_[size_t(id)] > 0) unband(id);
+        o.tip = tip;
+        for (int b = band(tip.top); b <= band(tip.bottom); ++b) bands_[size_t(b)].push_back(id);
+        const int v = ++version_[size_t(id)];
+        ends_.push({long(o.line.box.right) + height_of(tip) * 5 / 2, id, v});
+    }
+    // Closes the open lines that a component starting at column left leaves
+    // behind; their ids, ascending, into out.
+    void expire(long left, std::vector<int> &out) {
+        out.clear();
+        while (!ends_.empty() && ends_.top().end < left) {
+            const End e = ends_.top();
+            ends_.pop();
+            if (e.version != version_[size_t(e.id)] || !open_[size_t(e.id)]) continue;
+            open_[size_t(e.id)] = 0;
+            unband(e.id);
+            out.push_back(e.id);
+        }
+        std::sort(out.begin(), out.end());
+    }
+    // The open lines whose tips share rows with c, ascending, into out.
+    void near(const Box &c, std::vector<int> &out) {
+        out.clear();
+        ++stamp_;
+        if (c.bottom < low_ || c.top > high_) return;
+        for (int b = band(std::max(c.top, low_)); b <= band(std::min(c.bottom, high_)); ++b)
+            for (int id : bands_[size_t(b)]) {
+                if (seen_[size_t(id)] == stamp_) continue;
+                seen_[size_t(id)] = stamp_;
+                if (shared_rows(c, lines_[size_t(id)].tip) > 0) out.push_back(id);
+            }
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    static constexpr int shift = 5;  // a band is 1 << shift rows
+    // When a line is left behind, as of one version of it.
+    struct End {
+        long end;  // the last column a component may start at and keep it open
+        int id, version;
+        bool operator<(const End &o) const { return end > o.end; }  // the earliest on top
+    };
+    // The band of a row.
+    int band(int row) const { return (row - low_) >> shift; }
+    // Takes line id out of the bands of its tip.
+    void unband(int id) {
+        const Box &tip = lines_[size_t(id)].tip;
+        for (int b = band(tip.top); b <= band(tip.bottom); ++b) {
+            std::vector<int> &in = bands_[size_t(b)];
+            in.erase(std::find(in.begin(), in.end(), id));
+        }
+    }
+    int low_ = INT_MAX, high_ = INT_MIN;  // the rows the bands cover
+    std::vector<Open> lines_;              // every line opened, by id
+    std::vector<char> open_;               // whether each is open still
+    std::vector<int> seen_;                // the last call of near that met each
+    std::vector<int> version_;             // how often each was indexed
+    int stamp_ = 0;                        // the calls of near so far
+    std::vector<std::vector<int>> bands_;  // the open lines whose tips reach each band
+    std::priority_queue<End> ends_;        // when each line is left behind
+};
+
 // The union of the components of line l at most r columns from box b.
 Box band_near(const Line &l, const std::vector<Box> &boxes, const Box &b, int r) {
     Box band = empty_box();
@@ -139,8 +230,16 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
     std::vector<int> by_top(order.begin(), order.begin() + long(tall));
     std::sort(by_top.begin(), by_top.end(),
               [&](int a, int b) { return lines[size_t(a)].box.top < lines[size_t(b)].box.top; });
-    std::vector<int> tops;
-    for (int l : by_top) tops.push_back(lines[size_t(l)].box.top);
+    std::vector<int> tops, top_rank;
+    for (int l : by_top) {
+        tops.push_back(lines[size_t(l)].box.top);
+        top_rank.push_back(int(rank[size_t(l)]));
+    }
+    // the box of each line and whether it is still on its own, by rank, at hand
+    // for the tests that turn most lines away
+    std::vector<Box> box_at;
+    for (int l : order) box_at.push_back(lines[size_t(l)].box);
+    std::vector<char> live(order.size(), 1);
     bool joined = false;
     for (size_t k = 0; k < order.size(); ++k) {
         Line &small = lines[size_t(order[k])];
@@ -150,14 +249,13 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
         const size_t from = size_t(std::lower_bound(tops.begin(), tops.end(), sb.top - 2 * most) - tops.begin());
         const size_t to = size_t(std::upper_bound(tops.begin(), tops.end(), sb.bottom + most) - tops.begin());
         for (size_t t = from; t < to + (order.size() - tall); ++t) {
-            const size_t m = t < to ? rank[size_t(by_top[t])] : tall + (t - to);
-            if (m <= k) continue;
-            const Line &big = lines[size_t(order[m])];
-            if (!alive[size_t(order[m])]) continue;
-            const Box &bb = big.box;
+            const size_t m = t < to ? size_t(top_rank[t]) : tall + (t - to);
+            if (m <= k || !live[m]) continue;
+            const Box &bb = box_at[m];
             const int r = height_of(bb) * 5 / 2;
             if (sb.left - bb.right > r || bb.left - sb.right > r) continue;
             if (shared_rows(sb, bb) < -height_of(bb)) continue;
+            const Line &big = lines[size_t(order[m])];
             // over the line's columns a line of about its height must fit it
             // component by component, a lower one as a whole; beside it, as a whole
             int score = -1;
@@ -197,6 +295,8 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
         Line &into = lines[size_t(best)];
         into.members.insert(into.members.end(), small.members.begin(), small.members.end());
         extend(into.box, sb);
+        box_at[rank[size_t(best)]] = into.box;
+        live[k] = 0;
         alive[size_t(order[k])] = 0;
         small.members.clear();
         joined = true;
@@ -210,42 +310,40 @@ std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<
                                const std::vector<Box> &seps, int thickest) {
     std::vector<int> order(which);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return by_left(boxes, a, b); });
-    std::vector<Open> open_lines;
     std::vector<Line> lines;
+    OpenLines open(boxes, which);
+    std::vector<int> near, expired;
     for (int i : order) {
         const Box &c = boxes[size_t(i)];
+        // the lines left behind for good, in the order they were opened
+        open.expire(c.left, expired);
+        for (int id : expired) lines.push_back(std::move(open.line(id).line));
+        // only a line whose tip shares rows with c can take it: the first of the
+        // most shared rows, in the order the lines were opened
+        open.near(c, near);
         int best = -1, best_shared = -1;
-        size_t kept = 0;
-        for (size_t k = 0; k < open_lines.size(); ++k) {
-            Open &o = open_lines[k];
-            if (c.left - o.line.box.right > height_of(o.tip) * 5 / 2) {
-                lines.push_back(std::move(o.line));  // left behind for good
-                continue;
-            }
-            if (kept != k) open_lines[kept] = std::move(o);
-            Open &ok = open_lines[kept++];
-            const int s = fits(c, ok);
-            if (s > best_shared && !parted(ok.line.box, c, seps)) {
-                best = int(kept - 1);
+        for (int id : near) {
+            const Open &o = open.line(id);
+            const int s = fits(c, o);
+            if (s > best_shared && !parted(o.line.box, c, seps)) {
+                best = id;
                 best_shared = s;
             }
         }
-        open_lines.resize(kept);
-        if (best < 0) {
-            best = int(open_lines.size());
-            open_lines.emplace_back();
-            open_lines.back().tip = c;
-        }
-        Open &o = open_lines[size_t(best)];
+        if (best < 0) best = open.start(c);
+        Open &o = open.line(best);
         o.line.members.push_back(i);
         extend(o.line.box, c);
+        Box tip = o.tip;
         if (height_of(c) * 2 >= height_of(o.tip) || o.line.members.size() == 1) {
-            o.tip = o.last.right < o.last.left ? c : o.last;
-            if (o.last.right >= o.last.left) extend(o.tip, c);
+            tip = o.last.right < o.last.left ? c : o.last;
+            if (o.last.right >= o.last.left) extend(tip, c);
             o.last = c;
         }
+        open.update(best, tip);
     }
-    for (Open &o : open_lines) lines.push_back(std::move(o.line));
+    open.expire(LONG_MAX, expired);
+    for (int id : expired) lines.push_back(std::move(open.line(id).line));
 
     std::vector<char> alive(lines.size(), 1);
     while (join_fragments(boxes, seps, lines, alive, thickest)) {

@@ -6,68 +6,129 @@
 // solid shapes) and BeNoiseSpotComponent (specks).
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "page_layout.h"
 
 namespace page_layout {
 
+namespace {
+
+// A run of ink in one row of a box: its columns and its place in the union-find
+// of the runs that touch (eight-connected).
+struct Run {
+    int y, x0, x1;
+    int parent;
+};
+
+// The first run of the set that run r is in, the path to it halved on the way.
+int root_of(std::vector<Run> &runs, int r) {
+    while (runs[size_t(r)].parent != r) {
+        runs[size_t(r)].parent = runs[size_t(runs[size_t(r)].parent)].parent;
+        r = runs[size_t(r)].parent;
+    }
+    return r;
+}
+
+// The maximal runs of ink of each row of b (cut at its sides), row by row and
+// left to right; first[y - b.top] is the first run of row y, first[h] the end.
+void runs_in(const Bits &page, const Box &b, std::vector<Run> &runs, std::vector<int> &first) {
+    const int h = height_of(b);
+    first.assign(size_t(h) + 1, 0);
+    for (int y = b.top; y <= b.bottom; ++y) {
+        first[size_t(y - b.top)] = int(runs.size());
+        const uint8_t *row = page.data + size_t(y) * size_t(page.bytes_per_row);
+        int start = -1;  // the first column of a run that reaches the word before
+        for (int byte = b.left >> 3; byte <= b.right >> 3; byte += 8) {
+            // 64 columns at a time from base, the leftmost in the top bit, cut at the box
+            const int base = byte * 8, count = std::min(8, (b.right >> 3) - byte + 1);
+            uint64_t word = 0;
+            for (int i = 0; i < count; ++i) word |= uint64_t(row[byte + i]) << (56 - 8 * i);
+            if (base < b.left) word &= ~0ull >> (b.left - base);
+            if (b.right + 1 < base + 64) word &= ~0ull << (base + 64 - (b.right + 1));
+            while (word != 0 || start >= 0) {
+                const int from = start >= 0 ? 0 : __builtin_clzll(word);
+                const uint64_t blank = ~word & (~0ull >> from);  // the blank columns from there on
+                if (blank == 0) {  // the run goes on into the next word
+                    if (start < 0) start = base + from;
+                    break;
+                }
+                const int to = __builtin_clzll(blank);
+                runs.push_back({y, start >= 0 ? start : base + from, base + to - 1, int(runs.size())});
+                start = -1;
+                word &= ~0ull >> to;
+            }
+        }
+        if (start >= 0) runs.push_back({y, start, b.right, int(runs.size())});
+    }
+    first[size_t(h)] = int(runs.size());
+}
+
+}  // namespace
+
 void measure_shape(const Bits &page, Component &c) {
     const Box b = c.box;
     const int w = width_of(b), h = height_of(b);
     if (w <= 0 || h <= 0 || b.left < 0 || b.top < 0 || b.right >= page.width || b.bottom >= page.height) return;
-    std::vector<uint8_t> seen(size_t(w) * size_t(h), 0);
-    std::vector<std::pair<int, int>> todo;
-    for (int sx = b.left; sx <= b.right; ++sx) {
-        if (!page.ink(sx, b.top) || seen[size_t(sx - b.left)]) continue;
-        // follow the ink from here, inside the box (what an earlier start took is
-        // cleared first)
-        for (const auto &[x, y] : todo) seen[size_t(y - b.top) * size_t(w) + size_t(x - b.left)] = 0;
-        todo.assign(1, {sx, b.top});
-        seen[size_t(sx - b.left)] = 1;
-        Box got = empty_box();
-        for (size_t i = 0; i < todo.size(); ++i) {
-            const auto [x, y] = todo[i];
-            extend(got, Box{x, y, x, y});
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < b.left || nx > b.right || ny < b.top || ny > b.bottom) continue;
-                    uint8_t &s = seen[size_t(ny - b.top) * size_t(w) + size_t(nx - b.left)];
-                    if (s || !page.ink(nx, ny)) continue;
-                    s = 1;
-                    todo.push_back({nx, ny});
-                }
-        }
-        if (got.left != b.left || got.right != b.right || got.bottom != b.bottom) continue;
-        std::vector<int> per_column(size_t(w), 0);
-        long runs = 0;
-        int bars_across = 0;  // runs of rows each at least half full
-        for (int y = 0, prev = 0; y < h; ++y) {
-            const uint8_t *row = seen.data() + size_t(y) * size_t(w);
-            int in_row = 0;
-            for (int x = 0; x < w; ++x) {
-                if (!row[x]) continue;
-                if (x == 0 || !row[x - 1]) ++runs;
-                ++per_column[size_t(x)];
-                ++in_row;
-            }
-            const int full = in_row * 2 >= w;
-            if (full && !prev) ++bars_across;
-            prev = full;
-        }
-        c.vertical_bars.clear();
-        for (int x = 0; x < w; ++x) {
-            if (per_column[size_t(x)] * 2 < h) continue;
-            if (x > 0 && per_column[size_t(x) - 1] * 2 >= h) {
-                c.vertical_bars.back().right = b.left + x;
-            } else {
-                c.vertical_bars.push_back(Box{b.left + x, b.top, b.left + x, b.bottom});
+    std::vector<Run> runs;
+    runs.reserve(size_t(h) * 2);
+    std::vector<int> first;
+    runs_in(page, b, runs, first);
+    // join the runs of each row to those of the row below that touch them
+    for (int y = 0; y + 1 < h; ++y) {
+        int k = first[size_t(y) + 1];
+        for (int r = first[size_t(y)]; r < first[size_t(y) + 1]; ++r) {
+            const Run up = runs[size_t(r)];
+            while (k < first[size_t(y) + 2] && runs[size_t(k)].x1 < up.x0 - 1) ++k;
+            for (int d = k; d < first[size_t(y) + 2] && runs[size_t(d)].x0 <= up.x1 + 1; ++d) {
+                const int p = root_of(runs, r), q = root_of(runs, d);
+                if (p != q) runs[size_t(std::max(p, q))].parent = std::min(p, q);
             }
         }
-        c.runs = runs;
-        c.horizontal_bars = bars_across;
-        return;
     }
+    // every run straight to its root (a run's parent is never after it), and the
+    // box of each set of runs, kept at its root
+    std::vector<Box> extent(runs.size(), empty_box());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        runs[r].parent = runs[size_t(runs[r].parent)].parent;
+        extend(extent[size_t(runs[r].parent)], Box{runs[r].x0, runs[r].y, runs[r].x1, runs[r].y});
+    }
+    // the first run of the top row (left to right) whose ink has exactly the box
+    int chosen = -1;
+    for (int r = first[0]; r < first[1] && chosen < 0; ++r) {
+        const Box &got = extent[size_t(runs[size_t(r)].parent)];
+        if (got.left == b.left && got.right == b.right && got.bottom == b.bottom) chosen = runs[size_t(r)].parent;
+    }
+    if (chosen < 0) return;
+    std::vector<int> per_column(size_t(w) + 1, 0);  // running sums of the runs' starts and ends
+    long count = 0;
+    int bars_across = 0;  // runs of rows each at least half full
+    for (int y = 0, prev = 0; y < h; ++y) {
+        int in_row = 0;
+        for (int r = first[size_t(y)]; r < first[size_t(y) + 1]; ++r) {
+            if (runs[size_t(r)].parent != chosen) continue;
+            const Run &run = runs[size_t(r)];
+            ++count;
+            ++per_column[size_t(run.x0 - b.left)];
+            --per_column[size_t(run.x1 - b.left) + 1];
+            in_row += run.x1 - run.x0 + 1;
+        }
+        const int full = in_row * 2 >= w;
+        if (full && !prev) ++bars_across;
+        prev = full;
+    }
+    for (int x = 1; x < w; ++x) per_column[size_t(x)] += per_column[size_t(x) - 1];
+    c.vertical_bars.clear();
+    for (int x = 0; x < w; ++x) {
+        if (per_column[size_t(x)] * 2 < h) continue;
+        if (x > 0 && per_column[size_t(x) - 1] * 2 >= h) {
+            c.vertical_bars.back().right = b.left + x;
+        } else {
+            c.vertical_bars.push_back(Box{b.left + x, b.top, b.left + x, b.bottom});
+        }
+    }
+    c.runs = count;
+    c.horizontal_bars = bars_across;
 }
 
 int dominant_size(const std::vector<Component> &cpnts) {
