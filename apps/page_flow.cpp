@@ -495,8 +495,10 @@ private:
         result_.subblocks = int(held_.subblocks.size());
         result_.lines = int(held_.lines.size());
         result_.words = int(held_.words.size());
-        for (const void *p : held_.chars)
-            ++(static_cast<const char_node *>(p)->char_type == 9 ? result_.blanks : result_.characters);
+        for (const void *p : held_.chars) {
+            const bool blank = static_cast<const char_node *>(p)->char_type == OCRK_CHAR_BLANK;
+            ++(blank ? result_.blanks : result_.characters);
+        }
         int most = -1;
         for (size_t s = 0; s < result_.subblock_figures.size(); ++s)
             if (result_.subblock_figures[s].characters > most) {
@@ -514,7 +516,7 @@ private:
                     lf.box = to_input(page_, l->ori_coord);
                     lf.direction = l->direction == OCRK_DIR_VERTICAL ? 'v' : 'h';
                     for (char_node *c = l->char_list; c; c = c->next) {
-                        if (c->char_type == 9) continue;
+                        if (c->char_type == OCRK_CHAR_BLANK) continue;
                         lf.chars.push_back(to_input(page_, c->ori_coord));
                         if (!keep) continue;
                         result_.char_boxes.push_back(c->ori_coord);
