@@ -24,6 +24,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "page_input.h"
+
 namespace ocrpage_batch {
 
 namespace {
@@ -85,17 +87,6 @@ private:
     Progress &progress_;
 };
 
-bool write_all(int fd, const char *p, size_t n) {
-    while (n) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
 // The reporter of an item in a worker: frames to the parent.
 class Piped : public Reporter {
 public:
@@ -106,8 +97,8 @@ public:
     void send(char kind, const std::string &data) {
         char head[5] = {kind};
         for (int k = 0; k < 4; ++k) head[1 + k] = char((data.size() >> (8 * k)) & 0xff);
-        write_all(fd_, head, 5);
-        write_all(fd_, data.data(), data.size());
+        page_input::write_all(fd_, head, 5);
+        page_input::write_all(fd_, data.data(), data.size());
     }
 
 private:

@@ -330,14 +330,9 @@ bool copy_fd(int in, int out, std::string &error) {
             return false;
         }
         if (r == 0) return true;
-        for (ssize_t done = 0; done < r;) {
-            const ssize_t w = write(out, buf.data() + done, size_t(r - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                error = w < 0 ? std::strerror(errno) : "nothing could be written";
-                return false;
-            }
-            done += w;
+        if (!write_all(out, buf.data(), size_t(r))) {
+            error = errno ? std::strerror(errno) : "nothing could be written";
+            return false;
         }
     }
 }
@@ -496,6 +491,18 @@ bool make_part(const Staged &staged, size_t n, std::string &error) {
 }
 
 void before_removing_on_signal(void (*stop)()) { stop_writers = stop; }
+
+bool write_all(int fd, const char *p, size_t n) {
+    while (n) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = 0;
+        if (w <= 0) return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
 
 void remove_temp(const std::string &name) {
     const SignalsHeld held;

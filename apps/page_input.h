@@ -85,6 +85,11 @@ void before_removing_on_signal(void (*stop)());
 // Removes a part.
 void remove_temp(const std::string &name);
 
+// Writes the n bytes at p to the open file fd, again after an interruption and
+// on a short write. false when a write fails (errno says why) or writes nothing
+// (errno then 0).
+bool write_all(int fd, const char *p, size_t n);
+
 }  // namespace page_input
 
 #endif
