@@ -39,7 +39,7 @@
 #include "ocrkernel/image.h"
 #include "ocrkernel/records.h"
 #include "ratio_reporter.h"
-#include "common/sample_pages.h"
+#include "sample_pages.h"
 
 namespace {
 

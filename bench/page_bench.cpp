@@ -1,5 +1,5 @@
 // page_bench: whole pages (the 300 dpi A4 sample is 2480 x 3508) through the
-// page tool's flow (apps/page_flow.h: the bank, the connected components, the
+// page tool's flow (apps/page_flow/page_flow.h: the bank, the connected components, the
 // grouping into blocks, subblocks, lines, words and characters, the boxes, the
 // character cuts, the measurements, the blanks, the release and the pool check;
 // no dump, no picture), against Leptonica doing the comparable steps on the same
@@ -23,7 +23,7 @@
 
 #include "page_flow.h"
 #include "ratio_reporter.h"
-#include "common/sample_pages.h"
+#include "sample_pages.h"
 
 namespace {
 

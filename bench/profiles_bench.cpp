@@ -16,7 +16,7 @@
 #include "corral/corral.h"
 #include "ocrkernel/image.h"
 #include "ratio_reporter.h"
-#include "common/sample_pages.h"
+#include "sample_pages.h"
 
 namespace {
 

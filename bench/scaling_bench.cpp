@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/common/sample_pages.h"
+#include "sample_pages.h"
 #include "corral/corral.h"
 #include "ocrkernel/image.h"
 #include "ratio_reporter.h"

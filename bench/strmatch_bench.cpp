@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/strmatch/reference_align.h"
-#include "../tests/strmatch/reference_similarity.h"
+#include "reference_align.h"
+#include "reference_similarity.h"
 #include "ocrkernel/strmatch.h"
 #include "ratio_reporter.h"
 

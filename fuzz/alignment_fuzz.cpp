@@ -18,7 +18,7 @@
 #include "fuzz_support.h"
 #include "ocrkernel/strmatch.h"
 #include "strmatch/alignment.h"
-#include "strmatch/reference_align.h"
+#include "reference_align.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "ocrkernel/support.h"
+#include "ocrkernel/settings.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "corral_testing.h"
 #include "ocrkernel/bank_image.h"
 #include "ocrkernel/records.h"
-#include "common/portable_files.h"
+#include "portable_files.h"
 #include "records/pools.h"
 
 namespace fuzz {

@@ -1,5 +1,5 @@
 // page_flow_fuzz.cpp - whole pages through the kernel as the page tool runs them
-// (apps/page_flow.cpp): the bank, the components, their grouping into a record
+// (apps/page_flow/page_flow.cpp): the bank, the components, their grouping into a record
 // tree, the boxes, the character cuts, the metrics, the blanks and the release,
 // on arbitrary small pages, under every code set, with failing heap blocks or
 // image rows.

@@ -12,7 +12,7 @@
 
 #include "fuzz_support.h"
 #include "ocrkernel/strmatch.h"
-#include "strmatch/reference_similarity.h"
+#include "reference_similarity.h"
 
 namespace {
 

@@ -30,7 +30,7 @@ done
 # the layout of every sample page against Tesseract's, scored the same way
 echo "running layout_bench" >&2
 printf '#\t%s\n' layout_bench >>"$rows"
-if ! OCRK_BENCH_TABLE="$rows" python3 tools/layout_bench.py --ocrpage build/apps/ocrpage \
+if ! OCRK_BENCH_TABLE="$rows" python3 tools/layout_bench.py --ocrpage build/apps/ocrpage/ocrpage \
     >build/bench/layout_bench.txt 2>&1; then
   tail -n 20 build/bench/layout_bench.txt >&2
   echo "bench.sh: layout_bench failed (its output: build/bench/layout_bench.txt)" >&2

@@ -11,8 +11,8 @@ bash tools/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DOCRK_BUILD_TESTS=OFF
 cmake --build build -j "$(nproc)"
 mkdir -p build/demo
-./build/apps/ocrpage --codeset big5 --dump build/demo/card_tc.dump \
+./build/apps/ocrpage/ocrpage --codeset big5 --dump build/demo/card_tc.dump \
   --overlay build/demo/card_tc.png data/samples/card_tc.pbm
 /usr/bin/python3 tools/render_samples.py --page card_logo_photo --out build/demo
-./build/apps/ocrpage --dump build/demo/card_logo_photo.dump \
+./build/apps/ocrpage/ocrpage --dump build/demo/card_logo_photo.dump \
   --overlay build/demo/card_logo_photo.png build/demo/card_logo_photo.jpg

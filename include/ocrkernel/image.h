@@ -22,7 +22,6 @@
 #include "ocrk_base.h"
 #include "record_types.h"
 #include "bank_image.h"
-#include "layout.h"
 
 OCRK_BEGIN_DECLS
 

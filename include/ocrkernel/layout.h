@@ -19,24 +19,6 @@
 
 OCRK_BEGIN_DECLS
 
-/* The measured values of a subblock or a line, filled by the metric functions;
- * the caller owns the record. */
-typedef struct layout_parameter {
-    int32_t char_width;   /* typical character width, pixels */
-    int32_t char_height;  /* typical character height, pixels */
-    int32_t char_pitch;   /* typical distance between neighbouring character centres */
-    int32_t width_conf;   /* confidence of char_width: 1, 0 or -1 */
-    int32_t height_conf;  /* confidence of char_height: 1, 0 or -1 */
-    int32_t pitch_conf;   /* confidence of char_pitch: 1, 0 or -1 */
-    int32_t char_gap;     /* typical empty space between neighbouring characters */
-    int32_t left_gap;     /* typical space in front of a character of kind 2 */
-    int32_t right_gap;    /* typical space behind a character of kind 2 */
-    int32_t direction;    /* copy of the subblock's or line's direction */
-    int32_t line_extent;  /* line extent across the writing direction */
-    int32_t size_valid;   /* 1 once a size function has run */
-    int32_t gap_valid;    /* 1: char_gap from full-size pairs; 0: from all neighbours */
-} layout_parameter;
-
 /* UpdateLineInformation() - bring a line's geometry up to date from its characters.
  * Every character gets width = coord.right - coord.left + 1 and
  * height = coord.bottom - coord.top + 1 (32-bit, wrapping on absurd boxes). The

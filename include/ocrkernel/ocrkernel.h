@@ -11,6 +11,6 @@
 #include "results.h"
 #include "image.h"
 #include "strmatch.h"
-#include "support.h"
+#include "settings.h"
 
 #endif /* OCRKERNEL_OCRKERNEL_H */

@@ -1,4 +1,5 @@
-/* record_types.h - the node records of a page and the three caller-data records.
+/* record_types.h - the node records of a page, the three caller-data records and
+ * the measured values of a subblock or a line.
  *
  * Data only. Fields are in the order and with the widths the engine's modules were
  * built against; every field lies at its natural alignment. Fields named auxN and
@@ -177,6 +178,25 @@ typedef struct sblk_record_node {
     uint8_t payload[44];         /* caller-owned */
     struct sblk_record_node *next; /* next record */
 } sblk_record_node;
+
+/* The measured values of a subblock or a line, filled by the metric functions
+ * (layout.h) and read by the noise-spot test (image.h); the caller owns the
+ * record. */
+typedef struct layout_parameter {
+    int32_t char_width;   /* typical character width, pixels */
+    int32_t char_height;  /* typical character height, pixels */
+    int32_t char_pitch;   /* typical distance between neighbouring character centres */
+    int32_t width_conf;   /* confidence of char_width: 1, 0 or -1 */
+    int32_t height_conf;  /* confidence of char_height: 1, 0 or -1 */
+    int32_t pitch_conf;   /* confidence of char_pitch: 1, 0 or -1 */
+    int32_t char_gap;     /* typical empty space between neighbouring characters */
+    int32_t left_gap;     /* typical space in front of a character of kind 2 */
+    int32_t right_gap;    /* typical space behind a character of kind 2 */
+    int32_t direction;    /* copy of the subblock's or line's direction */
+    int32_t line_extent;  /* line extent across the writing direction */
+    int32_t size_valid;   /* 1 once a size function has run */
+    int32_t gap_valid;    /* 1: char_gap from full-size pairs; 0: from all neighbours */
+} layout_parameter;
 
 /* char_type values the library sets or tests. */
 #define OCRK_CHAR_UNSET  (-1)

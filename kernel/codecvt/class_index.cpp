@@ -197,6 +197,8 @@ int32_t big5_to_index_by_scan(uint32_t code)
 
 using namespace ocrk::detail;
 
+extern "C" {
+
 OCRK_API int32_t BIG5_to_index(uint32_t code)
 {
     code &= 0xFFFF;
@@ -268,3 +270,5 @@ OCRK_API uint16_t Index_to_KSC(int32_t index)
     }
     return 0x0020;
 }
+
+} // extern "C"

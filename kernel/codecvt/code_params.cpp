@@ -36,6 +36,8 @@ const char *code_table_folder() { return code_params.code_table_folder; }
 
 using namespace ocrk::detail;
 
+extern "C" {
+
 OCRK_API int32_t init_code_converter(void) { return 1; }
 
 OCRK_API int32_t close_code_converter(void)
@@ -90,3 +92,5 @@ OCRK_API int32_t PRINTABLECHAR(int32_t byte)
 {
     return (static_cast<uint32_t>(byte) & 0xFF) >= 0x20;
 }
+
+} // extern "C"

@@ -176,6 +176,8 @@ uint16_t unicode_to_code(uint32_t unit, uint8_t code_set)
 
 using namespace ocrk::detail;
 
+extern "C" {
+
 OCRK_API int32_t Code_to_index_for_train(uint32_t code)
 {
     code = display_code_for_train(code);
@@ -235,3 +237,5 @@ OCRK_API uint16_t IndexToCode(int32_t index)
     bool supported = false;
     return index_to_code_of(index_code_set(), index, supported);
 }
+
+} // extern "C"

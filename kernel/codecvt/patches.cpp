@@ -136,6 +136,8 @@ constexpr code_to_index_fn code_to_index_of_set[4] = {
 
 using namespace ocrk::detail;
 
+extern "C" {
+
 OCRK_API int32_t IndexPatch(int32_t code_set, int32_t index)
 {
     const uint32_t set = static_cast<uint32_t>(code_set) & 0xFFFF;
@@ -169,3 +171,5 @@ OCRK_API int32_t IndexReversePatch(int32_t code_set, int32_t index)
     }
     return index;
 }
+
+} // extern "C"

@@ -120,6 +120,8 @@ int digit_of(uint8_t set, int32_t index)
 
 using namespace ocrk::detail;
 
+extern "C" {
+
 OCRK_API int32_t BIG5_to_GB(uint32_t code, uint16_t *out)
 {
     if (out == nullptr)
@@ -232,3 +234,5 @@ OCRK_API int32_t be_Chinese_number(int32_t index)
             return 1;
     return 0;
 }
+
+} // extern "C"

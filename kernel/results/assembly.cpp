@@ -146,6 +146,8 @@ bool is_latin(const char_node *c)
 
 using namespace ocrk::detail;
 
+extern "C" {
+
 OCRK_API int OCR_IntersectRect(ocr_rect *result, const ocr_rect *a, const ocr_rect *b)
 {
     if (!result || !a || !b)
@@ -292,3 +294,5 @@ OCRK_API int OCR_AppendLine(line_node *dst, line_node *src)
         dst->score = src->score;
     return 1;
 }
+
+} // extern "C"

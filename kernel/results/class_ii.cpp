@@ -37,6 +37,8 @@ bool markable(int32_t index)
 
 using namespace ocrk::detail;
 
+extern "C" {
+
 OCRK_API int32_t OCR_GetLastCodeOfClassI(void)
 {
     uint8_t index_set = 0;
@@ -90,3 +92,5 @@ OCRK_API void OCR_RemoveClassIICharacter(char_node *c)
         }
     }
 }
+
+} // extern "C"

@@ -50,6 +50,8 @@ const field_row &row_of(uint32_t type)
 
 } // namespace
 
+extern "C" {
+
 OCRK_API uint32_t OCR_GetFid4VEX5(uint32_t type)
 {
     const field_row &r = row_of(type);
@@ -61,3 +63,5 @@ OCRK_API uint16_t OCR_GetTag4VEX5(uint32_t type)
 {
     return row_of(type).tag;
 }
+
+} // extern "C"

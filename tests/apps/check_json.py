@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks what ocrpage --json wrote against apps/ocrpage.schema.json.
+"""Checks what ocrpage --json wrote against apps/ocrpage/ocrpage.schema.json.
 
 usage: check_json.py SCHEMA FILE document|lines
 

@@ -5,7 +5,7 @@
 // refused at once (FIFOs, devices, headers that promise more than the file
 // holds, sizes beyond 32 bits, cut PNG and TIFF files) and the smallest PBM that
 // must not be; output files that are replaced whole or not at all; JSON that is
-// UTF-8 whatever the file names and that follows apps/ocrpage.schema.json; the
+// UTF-8 whatever the file names and that follows apps/ocrpage/ocrpage.schema.json; the
 // code-table folder found beside an installed tool.
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -158,7 +158,7 @@ std::set<std::string> long_options(std::string text) {
 TEST(Options, ManPageAndHelpNameTheSameOptions) {
     const Outcome help = run_tool({"--help"});
     ASSERT_EQ(help.status, 0);
-    const std::string man = slurp(std::string(OCRK_SOURCE_DIR) + "/apps/ocrpage.1");
+    const std::string man = slurp(std::string(OCRK_SOURCE_DIR) + "/apps/ocrpage/ocrpage.1");
     ASSERT_FALSE(man.empty());
     const std::set<std::string> in_help = long_options(help.out), in_man = long_options(man);
     EXPECT_GE(in_help.size(), 14u);
@@ -429,7 +429,7 @@ void expect_schema(const std::string &out, const char *mode, const std::string &
     write_file(file, out);
     const Outcome o = run_program(OCRPAGE_TEST_PYTHON,
                                   {std::string(OCRK_SOURCE_DIR) + "/tests/apps/check_json.py",
-                                   std::string(OCRK_SOURCE_DIR) + "/apps/ocrpage.schema.json",
+                                   std::string(OCRK_SOURCE_DIR) + "/apps/ocrpage/ocrpage.schema.json",
                                    file, mode});
     EXPECT_EQ(o.status, 0) << what << ":\n" << o.err;
     std::remove(file.c_str());

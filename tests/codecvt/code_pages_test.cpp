@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "codecvt/code_tables.h"
+#include "code_tables.h"
 
 namespace {
 

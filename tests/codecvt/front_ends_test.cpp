@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "codecvt/code_tables.h"
+#include "code_tables.h"
 
 namespace {
 

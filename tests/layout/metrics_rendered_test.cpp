@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "codecvt/reference_codec.h"
+#include "reference_codec.h"
 #include "metric_records.h"
 #include "ocrkernel/codecvt.h"
 #include "ocrkernel/layout.h"

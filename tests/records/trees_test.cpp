@@ -1,6 +1,6 @@
 // Deep copies, cascading releases and the blank and tab factories through the
 // exported interface. Pool free counts and the take-by-take failure sweep are in
-// tests/internal/trees_internal_test.cpp.
+// tests/records/internal/trees_internal_test.cpp.
 #include <cstring>
 #include <vector>
 

@@ -20,7 +20,7 @@
 
 #include "corral_testing.h"
 #include "ocrkernel/strmatch.h"
-#include "strmatch/reference_similarity.h"
+#include "reference_similarity.h"
 
 namespace {
 

@@ -1,0 +1,458 @@
+// ocrpage - page images through the kernel: what it finds, how long each step
+// takes, the block-list dump and a picture of the boxes. See usage_text for the
+// options and the exit codes, page_flow.cpp for the steps and the grouping,
+// batch.cpp for the worker processes, input_checks.cpp for the checks of what is
+// read and staged_outputs.cpp for the staging of what is written.
+#include <getopt.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+#include "page_flow.h"
+#include "page_image.h"
+#include "page_prepare.h"
+#include "report.h"
+#include "staged_outputs.h"
+
+namespace {
+
+using ocrpage_report::PageReport;
+using ocrpage_report::strf;
+
+// The exit codes (see usage_text).
+enum Exit { exit_ok = 0, exit_usage = 1, exit_input = 2, exit_kernel = 3, exit_output = 4 };
+
+// What --help prints, kept in step with ocrpage.1.
+const char *const usage_text =
+    "usage: ocrpage [options] IMAGE...\n"
+    "\n"
+    "Runs page images through the kernel as far as it reaches without a recognizer:\n"
+    "connected components, their grouping into blocks, subblocks, lines, words and\n"
+    "characters, the boxes, the character cuts, the measured character size, pitch\n"
+    "and gap, and the blanks of tab lines. Prints a summary on stdout.\n"
+    "\n"
+    "IMAGE is a PBM, PGM, PPM, PNG or TIFF file (CCITT G4 and multi-page TIFF\n"
+    "included; anything else the installed Leptonica reads works too). Only regular\n"
+    "files are read; a PBM, PGM, PPM, PNG or TIFF file whose header promises more\n"
+    "pixels than the file can hold, or whose data ends early, is refused as damaged\n"
+    "before anything is decoded. A binary image is taken as it is; any other is\n"
+    "made binary (--binarize).\n"
+    "\n"
+    "options:\n"
+    "  -c, --codeset SET   big5, gb, sjis, ksc or english: the display and index code\n"
+    "                      set of the pages (default big5)\n"
+    "  -d, --dump FILE     write the block-list dump of every page to FILE, the pages\n"
+    "                      in the order of the IMAGEs\n"
+    "  -o, --overlay FILE  write a PNG of each page with the boxes drawn over it:\n"
+    "                      components blue, characters green, lines red, subblocks\n"
+    "                      orange, what was set apart from the text (frames, rules,\n"
+    "                      tables, logos, pictures, specks) magenta.\n"
+    "                      With several pages, page N goes to FILE with -N\n"
+    "                      before its extension (out-2.png); with several IMAGEs,\n"
+    "                      the I-th IMAGE's pages go to FILE with -I (out-3.png,\n"
+    "                      out-3-2.png)\n"
+    "      --json          print the summary as JSON instead of text (below)\n"
+    "  -j, --jobs N        run N worker processes (1 to 256), each taking the next\n"
+    "                      IMAGE when it is done with one; the output comes in the\n"
+    "                      order of the IMAGEs whatever the workers' timing\n"
+    "  -p, --page N        only page N (from 1) of each IMAGE\n"
+    "      --binarize M    adaptive (the default) or global: how a page that is not\n"
+    "                      binary is made binary: its background evened out, then\n"
+    "                      one level found, or one gray level (--threshold)\n"
+    "  -t, --threshold N   the gray level (1..255) below which a pixel is ink with\n"
+    "                      --binarize global (default 128)\n"
+    "      --no-deskew     leave a skewed page as it is (by default a skew of 0.3 to\n"
+    "                      7 degrees is measured and straightened)\n"
+    "  -m, --min-pixels N  drop components of N pixels or fewer (default 2)\n"
+    "      --code-tables DIR  the folder of the code-table files (big5.bin, gb.bin,\n"
+    "                      sjis.bin, ksc.bin); by default the installed tables, or\n"
+    "                      the source tree's when the tool runs from its build tree\n"
+    "      --progress      a progress line on stderr (pages done, pages per second);\n"
+    "                      shown anyway when stderr is a terminal and several IMAGEs\n"
+    "                      or -j are given\n"
+    "  -h, --help          this text\n"
+    "  -V, --version       the version\n"
+    "Options and IMAGEs may come in any order; --opt=value and --opt value are\n"
+    "the same; -- ends the options.\n"
+    "\n"
+    "JSON: for one IMAGE without -j, one object: version, file, format, codeset,\n"
+    "page_count, code_tables and pages, a list of page objects. With several\n"
+    "IMAGEs or -j, JSON Lines: one object a line for each page, with the fields of\n"
+    "both. A page object holds the page's size and figures, binarization,\n"
+    "skew_degrees, deskewed, subblock_list, line_list (box, direction h or v,\n"
+    "characters, char_boxes), graphics (kind, box), times_ms and pools. Boxes are\n"
+    "[left, top, right, bottom], inclusive. The output is UTF-8: a byte of a file\n"
+    "name that is not part of UTF-8 becomes U+FFFD, and the name's bytes are then\n"
+    "given in file_bytes as hexadecimal digits. A file or page that fails gives no\n"
+    "object; its message is on stderr. ocrpage.schema.json describes the output.\n"
+    "\n"
+    "Grouping (the tool's own, simple and predictable):\n"
+    "  graphics   against the page's dominant character size: long thin strokes\n"
+    "             are rules, large outlines frames or (with inner strokes) tables,\n"
+    "             large solid shapes without neighbours of their size logos or\n"
+    "             pictures, lone dots specks; they stay out of the lines, and no\n"
+    "             line crosses a frame's, table's or rule's stroke;\n"
+    "  lines      components taken left to right join the line whose last\n"
+    "             components they share the most rows with (heights within twice\n"
+    "             each other, starting at most 2.5 line heights after the line's\n"
+    "             end); small pieces above, below or inside a line (dots, accents,\n"
+    "             parts of a syllable) then join it; columns of characters down\n"
+    "             the page become lines down, read right to left;\n"
+    "  words      a new word where the blank before a component is wider than a\n"
+    "             quarter of the line's height;\n"
+    "  subblocks  lines of similar height (within half again) at most 3/4 of a\n"
+    "             line height apart, sharing columns;\n"
+    "  blocks     subblocks at most 1.5 line heights apart, sharing columns;\n"
+    "  characters each line's box is cut with the kernel's column profile; a\n"
+    "             component goes to the piece whose columns hold its centre; except\n"
+    "             with --codeset english, pieces of a tall word (the median piece\n"
+    "             at least 4/5 of the line's height) join when together they are\n"
+    "             no wider than the line is high, one is narrower than half that,\n"
+    "             and the blank between them is at most a quarter of it.\n"
+    "  sizes      each subblock is measured by the kernel from a reference size\n"
+    "             of 4/5 of its median line height; the summary gives the figures\n"
+    "             of the subblock with the most characters.\n"
+    "\n"
+    "Pool check: after the page is released, as many records of each type as the\n"
+    "page held are taken again; since a record given back is the next one handed\n"
+    "out, they must be exactly the page's own records, or one was lost.\n"
+    "\n"
+    "Output files: the dump and each overlay are written under a temporary name\n"
+    "beside the destination and renamed over it when complete, so a failure leaves\n"
+    "the destination as it was; a destination that is a device or a FIFO is\n"
+    "written from a temporary file in $TMPDIR.\n"
+    "\n"
+    "Exit codes: 0 done; 1 bad arguments (or --page beyond an IMAGE's pages); 2 a\n"
+    "missing, unreadable, damaged or non-image file, or one that is not a regular\n"
+    "file; 3 the kernel could not take a page (a pool or memory ran out), a record\n"
+    "was lost or a worker died; 4 the dump or an overlay could not be written.\n"
+    "With several pages or IMAGEs every one is tried, and the exit code is the\n"
+    "highest of theirs.\n";
+
+// The command line.
+struct Args {
+    std::vector<std::string> images;
+    std::string dump, overlay, code_tables;
+    int codeset = CODE_BIG5;
+    int page = 0;  // 0: every page
+    int min_pixels = 2;
+    int jobs = 1;
+    bool jobs_given = false, json = false, progress = false;
+    page_prepare::Options prepare;  // binarisation and deskew, for the page reader
+    bool batch() const { return jobs_given || images.size() > 1; }
+};
+
+// s as a whole number from lo to hi into out; false when it is not one.
+bool to_int(const char *s, int lo, int hi, int &out) {
+    char *end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s, &end, 10);
+    if (!*s || *end || errno || v < lo || v > hi) return false;
+    out = int(v);
+    return true;
+}
+
+// Says why the arguments are wrong; the exit code of bad arguments.
+int bad_usage(const std::string &why) {
+    std::fprintf(stderr, "ocrpage: %s\n(ocrpage --help tells more)\n", why.c_str());
+    return exit_usage;
+}
+
+// Whether path is a folder (or a link to one).
+bool is_folder(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The options that have no short form.
+enum LongOnly { opt_json = 256, opt_progress, opt_binarize, opt_no_deskew, opt_code_tables };
+
+// Every option, for getopt_long.
+const option long_options[] = {
+    {"codeset", required_argument, nullptr, 'c'},
+    {"dump", required_argument, nullptr, 'd'},
+    {"overlay", required_argument, nullptr, 'o'},
+    {"json", no_argument, nullptr, opt_json},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"page", required_argument, nullptr, 'p'},
+    {"binarize", required_argument, nullptr, opt_binarize},
+    {"threshold", required_argument, nullptr, 't'},
+    {"no-deskew", no_argument, nullptr, opt_no_deskew},
+    {"min-pixels", required_argument, nullptr, 'm'},
+    {"code-tables", required_argument, nullptr, opt_code_tables},
+    {"progress", no_argument, nullptr, opt_progress},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option as it was written, without a value after '='.
+std::string option_name(const char *arg) {
+    const std::string s = arg;
+    return s.substr(0, s.find('='));
+}
+
+// parse: -1 to go on, else the exit code
+int parse(int argc, char **argv, Args &a) {
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":c:d:o:j:p:t:m:hV", long_options, nullptr)) != -1;) {
+        const char *v = optarg;
+        switch (c) {
+        case 'h': std::fputs(usage_text, stdout); return exit_ok;
+        case 'V': std::printf("ocrpage (ocrkernel) %s\n", OCRPAGE_VERSION); return exit_ok;
+        case opt_json: a.json = true; break;
+        case opt_progress: a.progress = true; break;
+        case opt_no_deskew: a.prepare.deskew = false; break;
+        case 'c':
+            a.codeset = page_flow::codeset_from_name(v);
+            if (a.codeset < 0)
+                return bad_usage(std::string("unknown code set ") + v +
+                                 " (big5, gb, sjis, ksc or english)");
+            break;
+        case 'd':
+            if (!*v) return bad_usage("--dump needs a file name");
+            a.dump = v;
+            break;
+        case 'o':
+            if (!*v) return bad_usage("--overlay needs a file name");
+            a.overlay = v;
+            break;
+        case 'j':
+            if (!to_int(v, 1, 256, a.jobs)) return bad_usage("--jobs needs a count from 1 to 256");
+            a.jobs_given = true;
+            break;
+        case 'p':
+            if (!to_int(v, 1, 1 << 30, a.page)) return bad_usage("--page needs a page number from 1");
+            break;
+        case 't':
+            if (!to_int(v, 1, 255, a.prepare.threshold))
+                return bad_usage("--threshold needs a gray level from 1 to 255");
+            break;
+        case 'm':
+            if (!to_int(v, 0, 1 << 30, a.min_pixels))
+                return bad_usage("--min-pixels needs a count from 0");
+            break;
+        case opt_binarize:
+            if (std::strcmp(v, "adaptive") && std::strcmp(v, "global"))
+                return bad_usage(std::string("unknown binarization ") + v + " (adaptive or global)");
+            a.prepare.binarize = std::strcmp(v, "global") ? page_prepare::Binarize::adaptive
+                                                          : page_prepare::Binarize::global;
+            break;
+        case opt_code_tables:
+            if (!is_folder(v)) return bad_usage(std::string("--code-tables: ") + v + " is not a folder");
+            a.code_tables = v;
+            break;
+        case ':': return bad_usage(option_name(argv[optind - 1]) + " needs a value");
+        default: {
+            const std::string name = optopt && optopt < 256 && argv[optind - 1][1] != '-'
+                                         ? std::string("-") + char(optopt)
+                                         : option_name(argv[optind - 1]);
+            if (optopt >= 256 || (optopt && name.size() > 2))
+                return bad_usage("option " + name + " takes no value");
+            return bad_usage("unknown option " + name);
+        }
+        }
+    }
+    for (int i = optind; i < argc; ++i) a.images.push_back(argv[i]);
+    if (a.images.empty()) return bad_usage("no image given");
+    return -1;
+}
+
+// The folder of the code tables: --code-tables, else the first of the installed
+// tables (relative to the executable's folder) and the source tree's that exists;
+// empty when none does.
+std::string code_table_folder(const Args &a, const char *argv0) {
+    if (!a.code_tables.empty()) return a.code_tables;
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string(argv0);
+    std::string dir = exe.find('/') == std::string::npos ? "." : exe.substr(0, exe.rfind('/'));
+    for (const std::string &c : {dir + "/" + OCRPAGE_CODE_TABLES_RELATIVE,
+                                 std::string(OCRPAGE_CODE_TABLES_BUILD)}) {
+        char *real = realpath(c.c_str(), nullptr);
+        const std::string found = real ? real : "";
+        std::free(real);
+        if (!found.empty() && is_folder(found)) return found;
+    }
+    return std::string();
+}
+
+// ---- the work ----------------------------------------------------------------------
+
+// Milliseconds since t.
+double ms_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// out.png -> out-2.png
+std::string numbered(const std::string &path, const std::string &suffix) {
+    const size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot <= slash + 1) || dot == 0)
+        dot = path.size();
+    return path.substr(0, dot) + "-" + suffix + path.substr(dot);
+}
+
+// The overlay of a page written whole; false, with error set, when it cannot be.
+bool overlay_page(const std::string &name, const PageReport &p, std::string &error) {
+    staged_outputs::Staged out;
+    std::string why;
+    if (out.begin(name, why) && page_image::write_overlay(out.temp(), p.page, p.result, why) &&
+        out.commit(why))
+        return true;
+    if (why.rfind("cannot write", 0) == 0) why = "it cannot be written";
+    error = "cannot write the overlay picture " + name + ": " + why;
+    return false;
+}
+
+// One run of the tool: its arguments and the IMAGEs' work.
+struct Tool {
+    Args a;
+    std::string tables;                   // the code-table folder in use, empty for none
+    staged_outputs::Dump *dump = nullptr;  // the dump of the run (none without --dump)
+
+    // Every page of IMAGE number i; the highest exit code of its pages. A dump of
+    // it that could not be written whole spoils the run's dump.
+    int image(size_t i, ocrpage_batch::Reporter &rep) {
+        const std::string &name = a.images[i];
+        std::string error;
+        page_image::Source src;
+        if (!src.open(name, error)) {
+            rep.err("ocrpage: " + error + "\n");
+            return exit_input;
+        }
+        if (a.page > src.pages()) {
+            rep.err(strf("ocrpage: %s has %d page%s, not %d\n", name.c_str(), src.pages(),
+                         src.pages() == 1 ? "" : "s", a.page));
+            return exit_usage;
+        }
+        const int first = a.page ? a.page : 1, last = a.page ? a.page : src.pages();
+        page_flow::Options opt;
+        opt.codeset = a.codeset;
+        opt.min_pixels = a.min_pixels;
+        opt.keep_boxes = !a.overlay.empty();
+        opt.dump_path = dump->file_of(i);
+        Image im{i, name, src, opt, a.json ? ocrpage_report::json_file_fields(name, src, a.codeset, tables) : "",
+                 last > first};
+        if (a.json && !a.batch()) rep.out("{" + im.file_fields + ",\n \"pages\": [\n");
+        int code = exit_ok;
+        bool dump_ok = true;
+        for (int n = first; n <= last; ++n) {
+            if (im.several && !a.batch() && !a.progress)
+                rep.err(strf("ocrpage: page %d of %d\n", n, last - first + 1));
+            code = std::max(code, page(im, n, rep, dump_ok));
+        }
+        if (a.json && !a.batch()) rep.out("\n ]}\n");
+        if (!dump_ok) dump->spoil(i);
+        return code;
+    }
+
+private:
+    std::string page_fields(const PageReport &p) const {
+        return ocrpage_report::json_page_fields(p, a.dump);
+    }
+
+    // What the pages of one IMAGE share.
+    struct Image {
+        size_t index;
+        const std::string &name;
+        const page_image::Source &src;
+        const page_flow::Options &opt;
+        std::string file_fields;  // JSON, without braces
+        bool several;             // more than one page of it is read
+        int printed = 0;          // page objects or summaries written
+    };
+
+    // Page n of an IMAGE: its exit code; dump_ok false when its dump could not be
+    // written.
+    int page(Image &im, int n, ocrpage_batch::Reporter &rep, bool &dump_ok) {
+        const std::string where =
+            a.batch() || im.src.pages() > 1 ? im.name + strf(", page %d: ", n) : std::string();
+        PageReport p;
+        p.number = n;
+        std::string error;
+        auto t = std::chrono::steady_clock::now();
+        if (!im.src.read(n - 1, a.prepare, p.page, error)) {
+            rep.err("ocrpage: " + error + "\n");
+            rep.page_done();
+            return exit_input;
+        }
+        p.read_ms = ms_since(t);
+        const page_flow::Status st = page_flow::run(p.page, im.opt, p.result, error);
+        int code = exit_ok;
+        if (st == page_flow::dump_failed) {
+            rep.err("ocrpage: " + where + "cannot write the dump file " + a.dump + "\n");
+            dump_ok = false;
+            code = exit_output;
+        } else if (st != page_flow::ok) {
+            rep.err("ocrpage: " + where + error + "\n");
+            code = exit_kernel;
+        } else if (!a.overlay.empty()) {
+            t = std::chrono::steady_clock::now();
+            std::string ov = a.overlay;
+            if (a.images.size() > 1) ov = numbered(ov, std::to_string(im.index + 1));
+            if (im.several) ov = numbered(ov, std::to_string(n));
+            if (overlay_page(ov, p, error)) {
+                p.overlay = ov;
+            } else {
+                rep.err("ocrpage: " + error + "\n");
+                code = exit_output;
+            }
+            p.overlay_ms = ms_since(t);
+        }
+        if (code == exit_ok || code == exit_output) {
+            if (!a.json)
+                rep.out(ocrpage_report::text_summary(im.name, im.src, p, a.codeset, a.dump));
+            else if (a.batch())
+                rep.out("{" + im.file_fields + ", " + page_fields(p) + "}\n");
+            else
+                rep.out(std::string(im.printed ? ",\n" : "") + "  {" + page_fields(p) + "}");
+            ++im.printed;
+        }
+        rep.page_done();
+        return code;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Tool tool;
+    Args &a = tool.a;
+    if (int code = parse(argc, argv, a); code >= 0) return code;
+    tool.tables = code_table_folder(a, argv[0]);
+    if (!tool.tables.empty() && !set_code_converte_path((tool.tables + "/").c_str()))
+        return bad_usage("the code-table folder " + tool.tables + " has too long a name");
+
+    // The dump: the pages of every IMAGE, in the order of the IMAGEs.
+    staged_outputs::Dump dump;
+    std::string error;
+    if (!a.dump.empty() && !dump.begin(a.dump, a.jobs > 1, error)) {
+        std::fprintf(stderr, "ocrpage: cannot write the dump file %s: %s\n", a.dump.c_str(),
+                     error.c_str());
+        return exit_output;
+    }
+    tool.dump = &dump;
+    staged_outputs::before_removing_on_signal(ocrpage_batch::stop_workers);
+    ocrpage_batch::Settings s;
+    s.items = a.images.size();
+    s.jobs = a.jobs;
+    s.progress = a.progress || (a.batch() && isatty(2));
+    s.label = [&](size_t i) { return a.images[i]; };
+    s.before = [&](size_t i) { dump.before(i); };
+    s.after = [&](size_t i, int) { dump.after(i, ~uint64_t(0)); };
+    int code = ocrpage_batch::run(
+        s, [&](size_t i, ocrpage_batch::Reporter &r) { return tool.image(i, r); });
+    if (!dump.commit()) code = std::max(code, int(exit_output));
+    return code;
+}

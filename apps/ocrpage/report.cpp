@@ -1,0 +1,205 @@
+// report.cpp - the text summary and the JSON of a page (see report.h).
+#include "report.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace ocrpage_report {
+
+std::string strf(const char *fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n < int(sizeof buf)) return std::string(buf, size_t(n < 0 ? 0 : n));
+    std::string s(size_t(n) + 1, '\0');
+    va_start(ap, fmt);
+    std::vsnprintf(&s[0], s.size(), fmt, ap);
+    va_end(ap);
+    s.pop_back();
+    return s;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at s[i]; 0 when the byte there does not start one.
+size_t utf8_length(const std::string &s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    size_t n;
+    unsigned lo = 0x80, hi = 0xbf;  // the bounds of the second byte
+    if (c >= 0xc2 && c <= 0xdf) n = 2;
+    else if (c >= 0xe0 && c <= 0xef) n = 3, lo = c == 0xe0 ? 0xa0 : 0x80, hi = c == 0xed ? 0x9f : 0xbf;
+    else if (c >= 0xf0 && c <= 0xf4) n = 4, lo = c == 0xf0 ? 0x90 : 0x80, hi = c == 0xf4 ? 0x8f : 0xbf;
+    else return 0;
+    if (s.size() - i < n) return 0;
+    const unsigned c1 = static_cast<unsigned char>(s[i + 1]);
+    if (c1 < lo || c1 > hi) return 0;
+    for (size_t k = 2; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return 0;
+    return n;
+}
+
+}  // namespace
+
+// s as a JSON string; a byte that is not part of UTF-8 becomes U+FFFD, and
+// *replaced (when given) says whether one did.
+std::string json_string(const std::string &s, bool *replaced) {
+    std::string o = "\"";
+    bool bad = false;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const size_t n = utf8_length(s, i);
+        if (!n) {
+            o += "\\ufffd";
+            bad = true;
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\\')
+            o += std::string("\\") + char(c);
+        else if (c < 0x20)
+            o += strf("\\u%04x", c);
+        else
+            o.append(s, i, n);
+        i += n;
+    }
+    if (replaced) *replaced = bad;
+    return o + "\"";
+}
+
+namespace {
+
+std::string json_box(const page_flow::Box &b) {
+    return strf("[%d, %d, %d, %d]", b.left, b.top, b.right, b.bottom);
+}
+
+}  // namespace
+
+// What the JSON says of an IMAGE, ahead of its pages (without braces).
+std::string json_file_fields(const std::string &image, const page_image::Source &src,
+                             int codeset, const std::string &tables) {
+    bool replaced = false;
+    std::string o = strf("\"version\": \"%s\", \"file\": ", OCRPAGE_VERSION) +
+                    json_string(image, &replaced);
+    if (replaced) {
+        o += ", \"file_bytes\": \"";
+        for (unsigned char c : image) o += strf("%02x", c);
+        o += "\"";
+    }
+    return o + ", \"format\": " + json_string(src.format()) +
+           strf(", \"codeset\": \"%s\", \"page_count\": %d, \"code_tables\": ",
+                page_flow::codeset_name(codeset), src.pages()) +
+           (tables.empty() ? "null" : json_string(tables));
+}
+
+
+namespace {
+
+// The figures of the subblock with the most characters (all zero without text).
+const page_flow::SubblockFigures &main_figures(const page_flow::Result &r) {
+    static const page_flow::SubblockFigures none{};
+    return r.main_subblock < 0 ? none : r.subblock_figures[size_t(r.main_subblock)];
+}
+
+}  // namespace
+
+// What the JSON says of a page (without braces).
+std::string json_page_fields(const PageReport &p, const std::string &dump) {
+    const page_flow::Result &r = p.result;
+    const page_flow::SubblockFigures &m = main_figures(r);
+    const double skew = std::isfinite(p.page.skew_degrees) ? p.page.skew_degrees : 0;
+    std::string o = strf("\"page\": %d, \"width\": %d, \"height\": %d, \"dpi\": %d, "
+                         "\"binarization\": ", p.number, p.page.width, p.page.height, p.page.dpi) +
+                    json_string(p.page.binarization) +
+                    strf(", \"skew_degrees\": %.3f, \"deskewed\": %s, ", skew,
+                         p.page.deskewed ? "true" : "false");
+    o += strf("\"blocks\": %d, \"subblocks\": %d, \"lines\": %d, \"words\": %d, "
+              "\"characters\": %d, \"blanks\": %d, \"components\": %d, ",
+              r.blocks, r.subblocks, r.lines, r.words, r.characters, r.blanks, r.components);
+    o += strf("\"char_width\": %d, \"char_height\": %d, \"char_pitch\": %d, \"char_gap\": %d, "
+              "\"line_height\": %d, \"reference_size\": %d, \"subblock_list\": [",
+              m.param.char_width, m.param.char_height, m.param.char_pitch, m.param.char_gap,
+              m.line_height, m.char_size);
+    for (size_t s = 0; s < r.subblock_figures.size(); ++s) {
+        const page_flow::SubblockFigures &f = r.subblock_figures[s];
+        const layout_parameter &q = f.param;
+        o += (s ? ", {\"box\": " : "{\"box\": ") + json_box(f.box) +
+             strf(", \"lines\": %d, \"characters\": %d, \"line_height\": %d, "
+                  "\"reference_size\": %d, \"char_width\": %d, \"char_height\": %d, "
+                  "\"char_pitch\": %d, \"char_gap\": %d, \"width_conf\": %d, \"height_conf\": %d, "
+                  "\"pitch_conf\": %d, \"line_extent\": %d}",
+                  f.lines, f.characters, f.line_height, f.char_size, q.char_width, q.char_height,
+                  q.char_pitch, q.char_gap, q.width_conf, q.height_conf, q.pitch_conf,
+                  q.line_extent);
+    }
+    o += "], \"line_list\": [";
+    for (size_t l = 0; l < r.line_figures.size(); ++l) {
+        const page_flow::LineFigures &f = r.line_figures[l];
+        o += (l ? ", {\"box\": " : "{\"box\": ") + json_box(f.box) +
+             strf(", \"direction\": \"%s\", \"characters\": %zu, \"char_boxes\": [",
+                  f.direction == 'v' ? "v" : "h", f.chars.size());
+        for (size_t c = 0; c < f.chars.size(); ++c) o += (c ? ", " : "") + json_box(f.chars[c]);
+        o += "]}";
+    }
+    o += "], \"graphics\": [";
+    for (size_t g = 0; g < r.graphics.size(); ++g)
+        o += (g ? ", {\"kind\": " : "{\"kind\": ") + json_string(r.graphics[g].kind) +
+             ", \"box\": " + json_box(r.graphics[g].box) + "}";
+    o += strf("], \"times_ms\": {\"read\": %.3f", p.read_ms);
+    for (const page_flow::Step &s : r.steps) o += strf(", \"%s\": %.3f", s.name, s.ms);
+    if (!p.overlay.empty()) o += strf(", \"overlay\": %.3f", p.overlay_ms);
+    const page_flow::PoolCheck &pc = r.pools;
+    o += strf("}, \"pools\": {\"blocks\": %ld, \"subblocks\": %ld, \"lines\": %ld, "
+              "\"words\": %ld, \"characters\": %ld, \"components\": %ld, \"all_returned\": %s}, ",
+              pc.blocks, pc.subblocks, pc.lines, pc.words, pc.chars, pc.cpnts,
+              pc.all_returned ? "true" : "false");
+    return o + "\"dump\": " + (r.dumped ? json_string(dump) : "null") +
+           ", \"overlay\": " + (p.overlay.empty() ? "null" : json_string(p.overlay));
+}
+
+// ---- text --------------------------------------------------------------------------
+
+std::string text_summary(const std::string &image, const page_image::Source &src,
+                         const PageReport &p, int codeset, const std::string &dump) {
+    const page_flow::Result &r = p.result;
+    std::string o = image;
+    if (src.pages() > 1) o += strf(", page %d of %d", p.number, src.pages());
+    o += strf(": %d x %d pixels", p.page.width, p.page.height);
+    if (p.page.dpi > 0) o += strf(", %d dpi", p.page.dpi);
+    o += strf(", %s, code set %s\n", src.format().c_str(), page_flow::codeset_name(codeset));
+    o += strf("  binarization %s, skew %.2f degrees%s\n", p.page.binarization.c_str(),
+              p.page.skew_degrees, p.page.deskewed ? " (straightened)" : "");
+    o += strf("  blocks %d, subblocks %d, lines %d, words %d, characters %d (and %d blanks), "
+              "components %d, graphics %zu\n",
+              r.blocks, r.subblocks, r.lines, r.words, r.characters, r.blanks, r.components,
+              r.graphics.size());
+    const page_flow::SubblockFigures &f = main_figures(r);
+    if (r.main_subblock >= 0)
+        o += strf("  character size %d x %d pixels, pitch %d, gap %d (the subblock of the most "
+                  "characters: %d lines of %d pixels, %d characters, reference size %d)\n",
+                  f.param.char_width, f.param.char_height, f.param.char_pitch, f.param.char_gap,
+                  f.lines, f.line_height, f.characters, f.char_size);
+    else
+        o += "  no text found\n";
+    double total = p.read_ms + p.overlay_ms;
+    o += strf("  steps (ms): read %.1f", p.read_ms);
+    for (const page_flow::Step &s : r.steps) {
+        o += strf("  %s %.1f", s.name, s.ms);
+        total += s.ms;
+    }
+    if (!p.overlay.empty()) o += strf("  overlay %.1f", p.overlay_ms);
+    o += strf("  total %.1f\n", total);
+    const page_flow::PoolCheck &pc = r.pools;
+    o += strf("  pools: %ld blocks, %ld subblocks, %ld lines, %ld words, %ld characters, "
+              "%ld components taken; %s\n",
+              pc.blocks, pc.subblocks, pc.lines, pc.words, pc.chars, pc.cpnts,
+              pc.all_returned ? "every one came back" : pc.problem.c_str());
+    if (r.dumped) o += "  dump: " + dump + "\n";
+    if (!p.overlay.empty()) o += "  overlay: " + p.overlay + "\n";
+    return o;
+}
+
+}  // namespace ocrpage_report

@@ -1,0 +1,47 @@
+// report.h - what the page tool says of a page: the text summary and the
+// JSON fields (described by ocrpage.schema.json).
+#ifndef OCRK_APPS_REPORT_H
+#define OCRK_APPS_REPORT_H
+
+#include <string>
+
+#include "page_flow.h"
+#include "page_image.h"
+
+namespace ocrpage_report {
+
+// One page as it went through the tool.
+struct PageReport {
+    int number = 0;  // from 1
+    page_flow::Page page;
+    page_flow::Result result;
+    std::string overlay;  // the overlay written, empty for none
+    double read_ms = 0, overlay_ms = 0;
+};
+
+// printf into a string.
+std::string strf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// s as a JSON string, always UTF-8: a byte that is not part of a UTF-8 sequence
+// (a stray continuation byte, a cut or overlong sequence, a surrogate, a code
+// above U+10FFFF) becomes U+FFFD, and *replaced (when given) says whether one
+// did. Quotes, backslashes and control characters are escaped.
+std::string json_string(const std::string &s, bool *replaced = nullptr);
+
+// What the JSON says of an IMAGE ahead of its pages, without braces: version,
+// file (with file_bytes, the name's bytes in hexadecimal, when a byte of it was
+// replaced), format, codeset, page_count and code_tables (null when empty).
+std::string json_file_fields(const std::string &image, const page_image::Source &src,
+                             int codeset, const std::string &tables);
+
+// What the JSON says of a page, without braces; dump is the dump's name, given
+// when the page was dumped.
+std::string json_page_fields(const PageReport &p, const std::string &dump);
+
+// The text summary of a page, lines ending in '\n'; dump as above.
+std::string text_summary(const std::string &image, const page_image::Source &src,
+                         const PageReport &p, int codeset, const std::string &dump);
+
+}  // namespace ocrpage_report
+
+#endif

@@ -1,0 +1,567 @@
+// grouping.cpp - the page tool's layout rules for text (see grouping.h):
+// the geometry helpers, lines across and down, subblocks and blocks, and the
+// joining of pieces into characters; what is not text is told in
+// grouping_graphics.cpp.
+//
+// The rules see boxes only. Text down the page
+// goes through the rules for text across it with every box turned; lines down are
+// read right to left, which the chaining of subblocks sees as top to bottom by
+// mapping a box (x, y) to (y, -x).
+#include "grouping.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <queue>
+
+namespace grouping {
+
+void extend(Box &into, const Box &b) {
+    into.left = std::min(into.left, b.left);
+    into.top = std::min(into.top, b.top);
+    into.right = std::max(into.right, b.right);
+    into.bottom = std::max(into.bottom, b.bottom);
+}
+
+int shared_rows(const Box &a, const Box &b) { return std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1; }
+int shared_columns(const Box &a, const Box &b) {
+    return std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+}
+Box turned(const Box &b) { return Box{b.top, b.left, b.bottom, b.right}; }
+
+int median(std::vector<int> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+Box turned_back(const Box &box, double radians, int width, int height) {
+    const double c = std::cos(radians), s = std::sin(radians);
+    const double cx = width / 2.0, cy = height / 2.0;
+    double lo_x = 1e9, lo_y = 1e9, hi_x = -1e9, hi_y = -1e9;
+    for (int x : {box.left, box.right})
+        for (int y : {box.top, box.bottom}) {
+            // a clockwise turn with y down, undone
+            const double dx = x - cx, dy = y - cy;
+            const double ix = cx + dx * c + dy * s, iy = cy - dx * s + dy * c;
+            lo_x = std::min(lo_x, ix);
+            hi_x = std::max(hi_x, ix);
+            lo_y = std::min(lo_y, iy);
+            hi_y = std::max(hi_y, iy);
+        }
+    return Box{int(std::lround(lo_x)), int(std::lround(lo_y)), int(std::lround(hi_x)), int(std::lround(hi_y))};
+}
+
+namespace {
+
+// Lines down read right to left: (x, y) to (y, -x), and back.
+Box to_reading(const Box &b) { return Box{b.top, -b.right, b.bottom, -b.left}; }
+Box from_reading(const Box &b) { return Box{-b.bottom, b.left, -b.top, b.right}; }
+
+// Whether a separator stands between a (on the left) and b (further right) in
+// the rows of b.
+bool parted(const Box &a, const Box &b, const std::vector<Box> &seps) {
+    const int from = std::min(a.right, b.left), to = std::max(a.right, b.left);
+    for (const Box &s : seps)
+        if (s.left >= from && s.right <= to && shared_rows(s, b) > 0) return true;
+    return false;
+}
+
+struct Open {
+    Line line;
+    Box tip = empty_box();
+    Box last = empty_box();  // the last component of full height
+};
+
+// May component c (height hc) join a line of tip t ending at right, gap columns
+// after it? The shared rows when it may, else -1.
+int fits(const Box &c, const Open &o) {
+    const Box &t = o.tip;
+    const int hc = height_of(c), ht = height_of(t);
+    const int s = shared_rows(c, t);
+    const int gap = c.left - o.line.box.right - 1;
+    if (hc <= 2 * ht && ht <= 2 * hc) return s * 2 >= std::min(hc, ht) ? s : -1;
+    if (hc * 2 < ht) return s * 2 >= hc && gap * 2 <= ht ? s : -1;
+    return s * 2 >= ht && gap * 2 <= hc ? s : -1;
+}
+
+// The open lines of the first pass of lines_across, by the order they were
+// opened (their id), found by the rows of their tips (in bands of 32 rows) and
+// by when they are left behind: a line is left behind by the first component
+// that starts more than 5/2 tip heights right of its end.
+class OpenLines {
+public:
+    // Rows of the boxes named by which set the bands.
+    OpenLines(const std::vector<Box> &boxes, const std::vector<int> &which) {
+        for (int i : which) {
+            low_ = std::min(low_, boxes[size_t(i)].top);
+            high_ = std::max(high_, boxes[size_t(i)].bottom);
+        }
+        if (high_ >= low_) bands_.resize(size_t((high_ - low_) >> shift) + 1);
+    }
+    // The line of id.
+    Open &line(int id) { return lines_[size_t(id)]; }
+    // Opens a line whose tip is c (not yet indexed: update does it); its id.
+    int start(const Box &c) {
+        lines_.emplace_back();
+        lines_.back().tip = c;
+        open_.push_back(1);
+        seen_.push_back(-1);
+        version_.push_back(0);
+        return int(lines_.size() - 1);
+    }
+    // Gives id the tip and indexes it again by its tip and its end.
+    void update(int id, const Box &tip) {
+        Open &o = lines_[size_t(id)];
+        if (version_[size_t(id)] > 0) unband(id);
+        o.tip = tip;
+        for (int b = band(tip.top); b <= band(tip.bottom); ++b) bands_[size_t(b)].push_back(id);
+        const int v = ++version_[size_t(id)];
+        ends_.push({long(o.line.box.right) + height_of(tip) * 5 / 2, id, v});
+    }
+    // Closes the open lines that a component starting at column left leaves
+    // behind; their ids, ascending, into out.
+    void expire(long left, std::vector<int> &out) {
+        out.clear();
+        while (!ends_.empty() && ends_.top().end < left) {
+            const End e = ends_.top();
+            ends_.pop();
+            if (e.version != version_[size_t(e.id)] || !open_[size_t(e.id)]) continue;
+            open_[size_t(e.id)] = 0;
+            unband(e.id);
+            out.push_back(e.id);
+        }
+        std::sort(out.begin(), out.end());
+    }
+    // The open lines whose tips share rows with c, ascending, into out.
+    void near(const Box &c, std::vector<int> &out) {
+        out.clear();
+        ++stamp_;
+        if (c.bottom < low_ || c.top > high_) return;
+        for (int b = band(std::max(c.top, low_)); b <= band(std::min(c.bottom, high_)); ++b)
+            for (int id : bands_[size_t(b)]) {
+                if (seen_[size_t(id)] == stamp_) continue;
+                seen_[size_t(id)] = stamp_;
+                if (shared_rows(c, lines_[size_t(id)].tip) > 0) out.push_back(id);
+            }
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    static constexpr int shift = 5;  // a band is 1 << shift rows
+    // When a line is left behind, as of one version of it.
+    struct End {
+        long end;  // the last column a component may start at and keep it open
+        int id, version;
+        bool operator<(const End &o) const { return end > o.end; }  // the earliest on top
+    };
+    // The band of a row.
+    int band(int row) const { return (row - low_) >> shift; }
+    // Takes line id out of the bands of its tip.
+    void unband(int id) {
+        const Box &tip = lines_[size_t(id)].tip;
+        for (int b = band(tip.top); b <= band(tip.bottom); ++b) {
+            std::vector<int> &in = bands_[size_t(b)];
+            in.erase(std::find(in.begin(), in.end(), id));
+        }
+    }
+    int low_ = INT_MAX, high_ = INT_MIN;  // the rows the bands cover
+    std::vector<Open> lines_;              // every line opened, by id
+    std::vector<char> open_;               // whether each is open still
+    std::vector<int> seen_;                // the last call of near that met each
+    std::vector<int> version_;             // how often each was indexed
+    int stamp_ = 0;                        // the calls of near so far
+    std::vector<std::vector<int>> bands_;  // the open lines whose tips reach each band
+    std::priority_queue<End> ends_;        // when each line is left behind
+};
+
+// The union of the components of line l at most r columns from box b.
+Box band_near(const Line &l, const std::vector<Box> &boxes, const Box &b, int r) {
+    Box band = empty_box();
+    for (int m : l.members) {
+        const Box &x = boxes[size_t(m)];
+        if (x.right >= b.left - r && x.left <= b.right + r) extend(band, x);
+    }
+    return band;
+}
+
+// How a line over the columns of a longer one fits it, component by component:
+// each against the band of the longer line's components within 5/2 of its height
+// across, lying half in the band's rows (its shared rows count) or, at most half
+// as high, within a quarter of the band's height above or below it (counts 0).
+// -1 when one does not fit.
+int fit_over(const Line &small, const Line &big, const std::vector<Box> &boxes) {
+    int score = 0;
+    for (int m : small.members) {
+        const Box &b = boxes[size_t(m)];
+        const Box band = band_near(big, boxes, b, height_of(big.box) * 5 / 2);
+        if (band.right < band.left) return -1;
+        const int s = shared_rows(b, band), h = height_of(b), bh = height_of(band);
+        if (s * 2 >= h)
+            score += s;
+        else if (h * 2 > bh || -s >= bh / 4)
+            return -1;
+    }
+    return score;
+}
+
+bool by_left(const std::vector<Box> &boxes, int a, int b) {
+    if (boxes[size_t(a)].left != boxes[size_t(b)].left) return boxes[size_t(a)].left < boxes[size_t(b)].left;
+    return boxes[size_t(a)].top < boxes[size_t(b)].top;
+}
+
+// The second pass of lines_across: lower lines join the higher line they belong
+// to. True when one joined.
+bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps, std::vector<Line> &lines,
+                    std::vector<char> &alive, int thickest) {
+    std::vector<int> order;
+    for (size_t l = 0; l < lines.size(); ++l)
+        if (alive[l] && (thickest <= 0 || height_of(lines[l].box) <= thickest)) order.push_back(int(l));
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return height_of(lines[size_t(a)].box) < height_of(lines[size_t(b)].box);
+    });
+    // the lines by their tops, to look only at those that can reach a line: a
+    // higher line shares rows with it or ends at most its own height from it;
+    // the highest tenth is looked at always
+    std::vector<size_t> rank(lines.size(), 0);
+    for (size_t k = 0; k < order.size(); ++k) rank[size_t(order[k])] = k;
+    const size_t tall = order.size() - order.size() / 10;
+    const int most = order.empty() ? 0 : height_of(lines[size_t(order[tall - 1])].box);
+    std::vector<int> by_top(order.begin(), order.begin() + long(tall));
+    std::sort(by_top.begin(), by_top.end(),
+              [&](int a, int b) { return lines[size_t(a)].box.top < lines[size_t(b)].box.top; });
+    std::vector<int> tops, top_rank;
+    for (int l : by_top) {
+        tops.push_back(lines[size_t(l)].box.top);
+        top_rank.push_back(int(rank[size_t(l)]));
+    }
+    // the box of each line and whether it is still on its own, by rank, at hand
+    // for the tests that turn most lines away
+    std::vector<Box> box_at;
+    for (int l : order) box_at.push_back(lines[size_t(l)].box);
+    std::vector<char> live(order.size(), 1);
+    bool joined = false;
+    for (size_t k = 0; k < order.size(); ++k) {
+        Line &small = lines[size_t(order[k])];
+        const Box sb = small.box;
+        const int sh = height_of(sb);
+        int best = -1, best_score = -1;
+        const size_t from = size_t(std::lower_bound(tops.begin(), tops.end(), sb.top - 2 * most) - tops.begin());
+        const size_t to = size_t(std::upper_bound(tops.begin(), tops.end(), sb.bottom + most) - tops.begin());
+        for (size_t t = from; t < to + (order.size() - tall); ++t) {
+            const size_t m = t < to ? size_t(top_rank[t]) : tall + (t - to);
+            if (m <= k || !live[m]) continue;
+            const Box &bb = box_at[m];
+            const int r = height_of(bb) * 5 / 2;
+            if (sb.left - bb.right > r || bb.left - sb.right > r) continue;
+            if (shared_rows(sb, bb) < -height_of(bb)) continue;
+            const Line &big = lines[size_t(order[m])];
+            // over the line's columns a line of about its height must fit it
+            // component by component, a lower one as a whole; beside it, as a whole
+            int score = -1;
+            const Box band = band_near(big, boxes, sb, r);
+            if (band.right < band.left) continue;
+            const int bh = height_of(band);
+            if (shared_columns(sb, bb) * 2 > std::min(width_of(sb), width_of(bb))) {
+                const int s = shared_rows(sb, band);
+                if (sh * 3 > bh * 2)
+                    score = fit_over(small, big, boxes);
+                else if (s * 2 >= sh)
+                    score = s;
+                else if (sh * 2 <= bh && width_of(sb) <= bh && -s < bh / 4)
+                    score = 0;
+            } else {
+                const Box &left = band.left <= sb.left ? band : sb, &right = band.left <= sb.left ? sb : band;
+                if (parted(left, right, seps)) continue;
+                const int s = shared_rows(sb, band);
+                const int gap = std::max(sb.left - band.right, band.left - sb.right) - 1;
+                const bool fragment = width_of(sb) <= bh && gap * 2 <= bh;
+                if (sh <= 2 * bh && bh <= 2 * sh && s * 2 >= std::min(sh, bh) && gap <= r)
+                    score = s;
+                else if (fragment && s * 2 >= sh)
+                    score = s;
+                else if (fragment && sh * 2 <= bh && -s < bh / 4)
+                    score = 0;
+            }
+            if (score > best_score) {
+                best = order[m];
+                best_score = score;
+            }
+        }
+        if (best < 0) continue;
+        Box both = lines[size_t(best)].box;
+        extend(both, sb);
+        if (thickest > 0 && height_of(both) > thickest) continue;
+        Line &into = lines[size_t(best)];
+        into.members.insert(into.members.end(), small.members.begin(), small.members.end());
+        extend(into.box, sb);
+        box_at[rank[size_t(best)]] = into.box;
+        live[k] = 0;
+        alive[size_t(order[k])] = 0;
+        small.members.clear();
+        joined = true;
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<int> &which,
+                               const std::vector<Box> &seps, int thickest) {
+    std::vector<int> order(which);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return by_left(boxes, a, b); });
+    std::vector<Line> lines;
+    OpenLines open(boxes, which);
+    std::vector<int> near, expired;
+    for (int i : order) {
+        const Box &c = boxes[size_t(i)];
+        // the lines left behind for good, in the order they were opened
+        open.expire(c.left, expired);
+        for (int id : expired) lines.push_back(std::move(open.line(id).line));
+        // only a line whose tip shares rows with c can take it: the first of the
+        // most shared rows, in the order the lines were opened
+        open.near(c, near);
+        int best = -1, best_shared = -1;
+        for (int id : near) {
+            const Open &o = open.line(id);
+            const int s = fits(c, o);
+            if (s > best_shared && !parted(o.line.box, c, seps)) {
+                best = id;
+                best_shared = s;
+            }
+        }
+        if (best < 0) best = open.start(c);
+        Open &o = open.line(best);
+        o.line.members.push_back(i);
+        extend(o.line.box, c);
+        Box tip = o.tip;
+        if (height_of(c) * 2 >= height_of(o.tip) || o.line.members.size() == 1) {
+            tip = o.last.right < o.last.left ? c : o.last;
+            if (o.last.right >= o.last.left) extend(tip, c);
+            o.last = c;
+        }
+        open.update(best, tip);
+    }
+    open.expire(LONG_MAX, expired);
+    for (int id : expired) lines.push_back(std::move(open.line(id).line));
+
+    std::vector<char> alive(lines.size(), 1);
+    while (join_fragments(boxes, seps, lines, alive, thickest)) {
+    }
+    std::vector<Line> out;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        if (!alive[l]) continue;
+        std::sort(lines[l].members.begin(), lines[l].members.end(),
+                  [&](int a, int b) { return by_left(boxes, a, b); });
+        out.push_back(std::move(lines[l]));
+    }
+    std::sort(out.begin(), out.end(), [](const Line &a, const Line &b) {
+        if (a.box.top != b.box.top) return a.box.top < b.box.top;
+        return a.box.left < b.box.left;
+    });
+    return out;
+}
+
+std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<int> &which,
+                             const std::vector<Box> &across_seps, const std::vector<Box> &down_seps) {
+    std::vector<Box> t(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) t[i] = turned(boxes[i]);
+    const std::vector<Line> across = lines_across(boxes, which, across_seps);
+    // the members of tight lines across (one row of four or more components: at
+    // most twice as high as the middle one, three in four of the gaps between
+    // them at most 3/10 of the line's height) are in no column; columns
+    // are at most twice as thick as their middle member, so lines three times as
+    // thick as the middle component take no part in joining
+    std::vector<char> tight(boxes.size(), 0);
+    for (const Line &l : across) {
+        if (l.members.size() < 4) continue;
+        std::vector<int> gaps, heights;
+        for (int m : l.members) heights.push_back(height_of(boxes[size_t(m)]));
+        if (height_of(l.box) > 2 * median(heights)) continue;  // not one row
+        int end = INT_MIN;
+        for (int m : l.members) {
+            if (end != INT_MIN) gaps.push_back(boxes[size_t(m)].left - end - 1);
+            end = std::max(end, boxes[size_t(m)].right);
+        }
+        std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() * 3 / 4), gaps.end());
+        if (gaps[gaps.size() * 3 / 4] * 10 <= height_of(l.box) * 3)
+            for (int m : l.members) tight[size_t(m)] = 1;
+    }
+    std::vector<int> loose, sizes;
+    for (int i : which)
+        if (!tight[size_t(i)]) {
+            loose.push_back(i);
+            sizes.push_back(height_of(t[size_t(i)]));
+        }
+    std::vector<Line> down = lines_across(t, loose, down_seps, 3 * median(sizes));
+    // where each component stands in the lines across: line and place
+    std::vector<int> line_of(boxes.size(), -1), place(boxes.size(), -1);
+    for (size_t l = 0; l < across.size(); ++l)
+        for (size_t k = 0; k < across[l].members.size(); ++k) {
+            line_of[size_t(across[l].members[k])] = int(l);
+            place[size_t(across[l].members[k])] = int(k);
+        }
+    std::vector<int> in_column(boxes.size(), -1);
+    std::vector<Line> columns;
+    for (size_t d = 0; d < down.size(); ++d) {
+        const Line &col = down[d];
+        const int thick = height_of(col.box);
+        if (col.members.size() < 3 || width_of(col.box) * 2 < thick * 5) continue;
+        std::vector<int> sizes;
+        for (int m : col.members) sizes.push_back(height_of(t[size_t(m)]));
+        if (thick > 2 * median(sizes)) continue;  // side by side: not one column
+        // the gaps along the column, between runs of overlapping members
+        std::vector<int> gaps;
+        int end = INT_MIN;
+        for (int m : col.members) {
+            const Box &b = t[size_t(m)];
+            if (end != INT_MIN && b.left > end + 1) gaps.push_back(b.left - end - 1);
+            end = std::max(end, b.right);
+        }
+        const long wide = std::count_if(gaps.begin(), gaps.end(), [&](int g) { return g > thick; });
+        if (wide * 3 > long(gaps.size())) continue;
+        const int along = median(gaps);
+        // the nearest component across from each member, outside the column
+        std::vector<int> nearest;
+        for (int m : col.members) {
+            const Line &row = across[size_t(line_of[size_t(m)])];
+            const Box &b = boxes[size_t(m)];
+            int best = INT_MAX;
+            for (int step : {-1, 1})
+                for (int k = place[size_t(m)] + step; k >= 0 && k < int(row.members.size()); k += step) {
+                    const int o = row.members[size_t(k)];
+                    if (std::find(col.members.begin(), col.members.end(), o) != col.members.end()) continue;
+                    const Box &ob = boxes[size_t(o)];
+                    best = std::min(best, std::max(ob.left - b.right, b.left - ob.right) - 1);
+                    break;
+                }
+            nearest.push_back(best);
+        }
+        const int across_gap = median(nearest);
+        if (across_gap != INT_MAX && (across_gap * 2 <= along * 3 || across_gap * 3 <= thick)) continue;
+        Line v;
+        v.direction = 'v';
+        for (int m : col.members) {
+            v.members.push_back(m);
+            in_column[size_t(m)] = int(columns.size());
+            extend(v.box, boxes[size_t(m)]);
+        }
+        std::sort(v.members.begin(), v.members.end(), [&](int a, int b) { return by_left(t, a, b); });
+        columns.push_back(std::move(v));
+    }
+    if (columns.empty()) return across;
+    std::vector<int> rest;
+    for (int i : which)
+        if (in_column[size_t(i)] < 0) rest.push_back(i);
+    std::vector<Line> out = lines_across(boxes, rest, across_seps);
+    std::sort(columns.begin(), columns.end(), [](const Line &a, const Line &b) {
+        if (a.box.right != b.box.right) return a.box.right > b.box.right;
+        return a.box.top < b.box.top;
+    });
+    out.insert(out.end(), columns.begin(), columns.end());
+    return out;
+}
+
+namespace {
+
+// The walk of subblocks_of and blocks_of over parts of one direction, in reading
+// frame (lines down already mapped): thickness is each part's last line's.
+std::vector<Group> chain(const std::vector<Box> &parts, const std::vector<int> &thickness, bool subblocks) {
+    std::vector<Group> groups;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Box &pb = parts[p];
+        const int ph = thickness[p];
+        int best = -1, best_gap = 0;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const Group &grp = groups[g];
+            const int gap = pb.top - grp.box.bottom - 1;
+            if (gap < 0 || shared_columns(pb, grp.box) <= 0) continue;
+            const int gh = grp.last_height;
+            if (subblocks) {
+                if (gap * 4 > gh * 3) continue;
+                if (ph * 2 > gh * 3 || gh * 2 > ph * 3) continue;
+            } else if (gap * 2 > std::max(gh, ph) * 3) {
+                continue;
+            }
+            if (best < 0 || gap < best_gap) {
+                best = int(g);
+                best_gap = gap;
+            }
+        }
+        if (best < 0) {
+            best = int(groups.size());
+            groups.emplace_back();
+        }
+        Group &grp = groups[size_t(best)];
+        grp.members.push_back(int(p));
+        extend(grp.box, pb);
+        grp.last_height = ph;
+    }
+    return groups;
+}
+
+}  // namespace
+
+std::vector<Group> subblocks_of(const std::vector<Line> &lines, const std::vector<int> &which) {
+    std::vector<Box> parts;
+    std::vector<int> thick;
+    const bool down = !which.empty() && lines[size_t(which[0])].direction == 'v';
+    for (int l : which) {
+        const Box &b = lines[size_t(l)].box;
+        parts.push_back(down ? to_reading(b) : b);
+        thick.push_back(down ? width_of(b) : height_of(b));
+    }
+    std::vector<Group> groups = chain(parts, thick, true);
+    for (Group &g : groups) {
+        if (down) g.box = from_reading(g.box);
+        for (int &m : g.members) m = which[size_t(m)];
+    }
+    return groups;
+}
+
+std::vector<Group> blocks_of(const std::vector<Group> &subblocks, bool down) {
+    std::vector<Box> parts;
+    std::vector<int> thick;
+    for (const Group &s : subblocks) {
+        parts.push_back(down ? to_reading(s.box) : s.box);
+        thick.push_back(s.last_height);
+    }
+    std::vector<Group> groups = chain(parts, thick, false);
+    for (Group &g : groups)
+        if (down) g.box = from_reading(g.box);
+    return groups;
+}
+
+std::vector<int> join_pieces(const std::vector<Box> &pieces, const std::vector<int> &word,
+                             int cell) {
+    std::vector<int> target(pieces.size());
+    std::vector<char> tall;
+    for (size_t k = 0; k < pieces.size();) {
+        size_t e = k;
+        std::vector<int> heights;
+        while (e < pieces.size() && word[e] == word[k]) heights.push_back(height_of(pieces[e++]));
+        const char t = median(heights) * 5 >= cell * 4;
+        tall.insert(tall.end(), e - k, t);
+        k = e;
+    }
+    Box current{};
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        if (k > 0 && word[k] == word[k - 1] && tall[k]) {
+            Box both = current;
+            extend(both, pieces[k]);
+            const int blank = pieces[k].left - current.right - 1;
+            if (width_of(both) <= cell &&
+                (width_of(current) * 2 < cell || width_of(pieces[k]) * 2 < cell) && blank * 4 <= cell) {
+                current = both;
+                target[k] = target[k - 1];
+                continue;
+            }
+        }
+        current = pieces[k];
+        target[k] = int(k);
+    }
+    return target;
+}
+
+
+}  // namespace grouping

@@ -1,0 +1,197 @@
+// grouping.h - the page tool's layout rules, on boxes alone: what of a page's
+// components is not text (frames, rules, table grids, logos, pictures, specks),
+// how the text components make lines (across or down the page), and how lines
+// make subblocks and blocks. The rules are the tool's own, made to be simple and
+// predictable; page_flow.cpp applies them to a page and builds the records.
+// grouping.cpp holds the rules for text, grouping_graphics.cpp those for
+// what is not text.
+//
+// Every box is an ocr_rect with inclusive bounds. A rule that works along the
+// writing direction is written once for text across the page; text down the page
+// goes through the same rule with each box turned (x and y swapped).
+#ifndef OCRK_APPS_GROUPING_H
+#define OCRK_APPS_GROUPING_H
+
+#include <cstdint>
+#include <vector>
+
+#include "ocrkernel/ocrkernel.h"
+
+namespace grouping {
+
+using Box = ocr_rect;
+
+inline int height_of(const Box &b) { return b.bottom - b.top + 1; }
+inline int width_of(const Box &b) { return b.right - b.left + 1; }
+// The start of every running union of boxes.
+inline Box empty_box() { return Box{32767, 32767, -32767, -32767}; }
+// Grows into to hold b.
+void extend(Box &into, const Box &b);
+// Rows (columns) two boxes share; negative: the blank rows (columns) between them.
+int shared_rows(const Box &a, const Box &b);
+int shared_columns(const Box &a, const Box &b);
+// The box with x and y swapped: text down the page seen as text across it.
+Box turned(const Box &b);
+// The box round the corners of box turned back (anticlockwise, y down) by radians
+// about the centre of a page of width x height that was turned clockwise by it.
+Box turned_back(const Box &box, double radians, int width, int height);
+// The middle value (the upper of the two middle ones); 0 for none.
+int median(std::vector<int> v);
+
+// A component as the rules see it: its box and ink pixels, and, for the large
+// ones that may be graphics (see measure_shape), how its ink lies.
+struct Component {
+    Box box{};
+    long pixels = 0;
+    long runs = 0;                  // horizontal runs of its ink; 0 when not measured
+    std::vector<Box> vertical_bars; // its strokes down at least half its height
+    int horizontal_bars = 0;        // its strokes across at least half its width
+};
+
+// A packed binary page: rows of bytes_per_row bytes, the most significant bit
+// leftmost, a set bit is ink.
+struct Bits {
+    const uint8_t *data = nullptr;
+    int bytes_per_row = 0, width = 0, height = 0;
+    bool ink(int x, int y) const {
+        return (data[size_t(y) * size_t(bytes_per_row) + size_t(x >> 3)] & (0x80 >> (x & 7))) != 0;
+    }
+};
+
+// Fills runs, vertical_bars and horizontal_bars of c from the page: the component
+// is found again by following its ink (eight-connected) from the first ink pixel of
+// its top row whose connected ink has exactly its box. Leaves them as they are when
+// no such pixel is found.
+void measure_shape(const Bits &page, Component &c);
+
+// The page's dominant character size: the most common larger side of its
+// components (in steps of 2 pixels, each step counted with half of its two
+// neighbours), components of fewer than 4 pixels a side left out; 0 without one.
+int dominant_size(const std::vector<Component> &cpnts);
+
+// Whether a component may be a frame, a table, a logo or a picture and so wants
+// measure_shape: its sides at least 5/2 and 6/5 of size.
+bool may_be_graphic(const Box &b, int size);
+
+enum Kind { text, frame, rule, table, logo, picture, speck, part };
+
+// "frame", "rule", "table", "logo", "picture", "speck"; "text" and "part".
+const char *kind_name(Kind k);
+
+// What each component is, against the dominant size (size 0: all text):
+//   rule     at least 3 sizes long and at most 2/3 of a size thick, across or
+//            down, or a stroke at a slant: at least 6 times as long as wide and
+//            at most a quarter of a size of ink for each pixel of its length;
+//   frame    at least 4 sizes on its longer side and 3/2 on the other, an outline
+//            by the kernel's BeOutlineComponent (character height size, gap
+//            size / 4) with at most two strokes down and two across its box and
+//            at most 5/2 runs a row;
+//   table    the same outline with more strokes or runs: a grid;
+//   picture  at least 12 sizes each way and not an outline; logo: at least 5/2 sizes
+//            on its longer side and 6/5 on the other, not an outline, with no
+//            neighbour of a similar height in its row within two heights, or of a
+//            similar size in its column within one width (the large characters of
+//            a name have them) and no component at least 3/5 of its
+//            size within half its smaller side (another part of a large
+//            character);
+//   part     a component inside the box of a logo or a picture;
+//   text     everything else. Specks are told after the lines are made
+//            (mark_specks).
+std::vector<Kind> classify(const std::vector<Component> &cpnts, int size);
+
+// Separators that no line crosses: the strokes down of frames and tables and the
+// rules down the page, and, for text down the page, the strokes across.
+std::vector<Box> separators(const std::vector<Component> &cpnts, const std::vector<Kind> &kinds,
+                            bool down);
+
+// A line: the components it holds (indexes into the boxes given) in reading
+// order, its box and direction ('h' across, 'v' down).
+struct Line {
+    Box box = empty_box();
+    char direction = 'h';
+    std::vector<int> members;
+};
+
+// Lines across the page from the boxes named by which:
+//   components are taken from left to right; each joins the open line whose tip
+//   (the union of its last two components of full height) it shares the most rows
+//   with, when no separator lies between them, the component starts at most 5/2
+//   tip heights right of the line's end, and either their heights are within twice
+//   each other and they share at least half the rows of the lower, or it is at most
+//   half as high, lies at least half in the tip's rows and starts at most half a tip
+//   height after the line's end (punctuation, parts of a syllable), or it is more
+//   than twice as high, holds half the tip's rows and starts at most half its own
+//   height after the line's end; otherwise it starts a line;
+//   then a lower line joins a higher one near it, measured against the band of
+//   the higher line's components near it (so that a long line at a slant never
+//   reaches into the next row): beside it (sharing at most half the columns of
+//   the narrower), within 5/2 line heights, when their heights are within twice each other and they share half
+//   the rows of the lower, or when it is a fragment (no wider than the band is
+//   high, within half a band height of it) lying half in the band's rows; over
+//   its columns (more than half the narrower's): when it is at most 2/3 as high
+//   as that band and lies half in its rows, or, at most half as high and no
+//   wider than it is high, within a quarter of its height above or below it
+//   (dots, accents, the parts of characters that stand apart); a line higher than that only when each of its
+//   components lies half in the rows of the band of the higher line's
+//   components within 5/2 line heights of its columns (or is such a fragment of
+//   that band);
+//   repeated until nothing joins.
+// With thickest above 0, a line thicker than that takes no part in the second
+// pass, and no line joins another there to become thicker than that.
+// Lines come out top to bottom (left to right in a row), members left to right.
+std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<int> &which,
+                               const std::vector<Box> &separators, int thickest = 0);
+
+// Lines across and down from the boxes named by which: the lines down are the
+// lines across of the turned boxes (but those in tight lines across: four or more
+// components, at most twice as high as the middle one, three in four of the gaps
+// between them at most 3/10 of the line's height) that are columns: at least 3 components, at
+// least 5/2 times as long as thick, at most one gap in three along it wider than
+// it is thick (a blank character cell), and the nearest component across from each member (not in the
+// column) is further than 3/2 of the column's middle gap and a third of its
+// thickness (or there is none), and it is at most twice as thick as its middle
+// member. Every other component goes into lines across.
+// Lines down come out right to left, members top to bottom, after the lines across.
+std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<int> &which,
+                             const std::vector<Box> &across_separators,
+                             const std::vector<Box> &down_separators);
+
+// Marks as speck every member of a line of at most two components that are each no
+// larger than a fifth of size (at least 2) each way, and takes such lines out.
+void mark_specks(const std::vector<Box> &boxes, int size, std::vector<Line> &lines,
+                 std::vector<Kind> &kinds);
+
+// A group of lines (a subblock) or of subblocks (a block): its members, box, and
+// the thickness of the last line it took.
+struct Group {
+    Box box = empty_box();
+    std::vector<int> members;
+    int last_height = 0;
+};
+
+// Subblocks from lines of one direction, in their order: a line joins the nearest
+// subblock whose last line ends before it (above it; for lines down, right of it)
+// at most 3/4 of that line's thickness away, shares columns (rows) with it, and
+// whose last line is at most half as thick again as the line or the line as it;
+// otherwise it starts a subblock.
+std::vector<Group> subblocks_of(const std::vector<Line> &lines, const std::vector<int> &which);
+
+// Blocks from subblocks, in their order: a subblock joins the nearest block that
+// ends before it at most 3/2 of the thicker of the two last lines away and shares
+// columns (rows) with it; otherwise it starts a block. down tells the direction.
+std::vector<Group> blocks_of(const std::vector<Group> &subblocks, bool down);
+
+// The pieces of a line between the profile's cuts become characters; in the
+// double-byte code sets a piece joins the one before it when both belong to the
+// same word, the word is tall (the median height of its pieces is at least 4/5 of
+// cell, the line's height), the two together are no wider than cell, one of them
+// is narrower than half of it, and the blank between them is at most a quarter of
+// it: the strokes of an ideograph or the parts of a syllable that stand apart
+// (Latin letters are too low for it, and a Latin word keeps its letters). pieces
+// are in line order (turned for a line down), word[k] the word of piece k; the
+// result gives for each piece the first piece of its character.
+std::vector<int> join_pieces(const std::vector<Box> &pieces, const std::vector<int> &word, int cell);
+
+}  // namespace grouping
+
+#endif

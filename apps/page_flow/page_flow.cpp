@@ -1,0 +1,617 @@
+// page_flow.cpp - one binary page through the kernel (see page_flow.h).
+//
+// The steps, each timed and each a member function of Flow:
+//   bank        the packed rows go into a libcorral bank, one element per row;
+//   components  GetComponentsByConnectedNeighborExt over the whole page;
+//   layout      the rules of grouping.h: the page's dominant character size,
+//               the graphics set apart (frames, rules, tables, logos, pictures;
+//               the large components' runs and strokes measured on the page),
+//               the lines of the text, across and down, specks taken out;
+//   grouping    subblocks and blocks of each direction (grouping.h), each
+//               line's components split into words, and the records taken from
+//               the pools: blocks hold subblocks, subblocks hold lines and, on
+//               their word_list, the words of their lines, which hold the
+//               components; the components that are not text go back at once;
+//   geometry    update_geometric_information_by_component_list gives the words,
+//               subblocks and blocks their boxes;
+//   cuts        each line's box (the union of its words) is cut with
+//               binimg_profile, method 1, by columns (a line down: by rows); each
+//               component belongs to the piece between two cuts that holds its
+//               centre; in the double-byte code sets pieces that stand apart
+//               inside one character cell are joined (join_pieces); each piece
+//               becomes a character holding its components, which leave the
+//               words, and UpdateLineInformation gives lines and characters
+//               their boxes;
+//   metrics     every subblock is measured with get_parameter_of_subblock, from a
+//               reference size (char_size) of 4/5 of the median thickness of its
+//               lines, so that a full-width character counts as full size;
+//   blanks      find_max_tabline_space_num brings the wide spaces of each line
+//               back as blanks;
+//   dump        DumpBlockListInformationToFile appends the page to the dump file;
+//   release     block_free on every block, the pool check, the bank freed.
+// Words: within a line, a new word starts where the blank before a component
+// exceeds a quarter of the line's thickness (at least 2).
+// Reading order: blocks across the page, then blocks down it; subblocks as they
+// were started; lines across top to bottom (left to right in a row), lines down
+// right to left; characters and components along the line.
+//
+// The pool check: the tree is walked before the release and the address of every
+// record it holds is kept, per record type. A record given back is the next one
+// its pool hands out, so after block_free has taken the page apart, taking as many
+// records of each type as the page held must give back exactly the page's own
+// records; any other record means one was lost. The records taken for the check
+// are given back at once.
+#include "page_flow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <unordered_set>
+
+#include "corral/corral.h"
+#include "grouping.h"
+
+namespace page_flow {
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+bool failed(const void *p) { return p == OCRK_BAD_PTR || p == nullptr; }
+
+using grouping::empty_box;
+using grouping::extend;
+using grouping::height_of;
+using grouping::median;
+using grouping::turned;
+using grouping::width_of;
+
+Box cpnt_box(const cpnt_node *c) { return Box{c->ori_left, c->ori_top, c->ori_right, c->ori_bottom}; }
+
+// ---- the record tree --------------------------------------------------------------
+
+void set_boxes(char_node *c, const Box &b) {
+    c->ori_coord = b;
+    c->coord = b;
+    c->width = width_of(b);
+    c->height = height_of(b);
+}
+
+template <class T>
+void append(T **&tail, T *rec) {
+    *tail = rec;
+    tail = &rec->next;
+}
+
+class Timer {
+public:
+    explicit Timer(Result &r) : result_(r), start_(clock_type::now()) {}
+    void lap(const char *name) {
+        const auto now = clock_type::now();
+        result_.steps.push_back({name, std::chrono::duration<double, std::milli>(now - start_).count()});
+        start_ = now;
+    }
+
+private:
+    Result &result_;
+    clock_type::time_point start_;
+};
+
+// Every record of a page, per type.
+struct Records {
+    std::vector<const void *> blocks, subblocks, lines, words, chars, cpnts;
+};
+
+void collect(block_node *page, Records &r) {
+    for (block_node *b = page; b; b = b->next) {
+        r.blocks.push_back(b);
+        for (subblock_node *s = b->subblock_list; s; s = s->next) {
+            r.subblocks.push_back(s);
+            for (word_node *w = s->word_list; w; w = w->next) {
+                r.words.push_back(w);
+                for (cpnt_node *c = w->cpnt_list; c; c = c->next) r.cpnts.push_back(c);
+            }
+            for (line_node *l = s->line_list; l; l = l->next) {
+                r.lines.push_back(l);
+                for (char_node *c = l->char_list; c; c = c->next) {
+                    r.chars.push_back(c);
+                    for (cpnt_node *p = c->cpnt_list; p; p = p->next) r.cpnts.push_back(p);
+                }
+            }
+        }
+    }
+}
+
+// Takes as many records as the page held from one pool; true when each is one of
+// the page's own. The records taken go back at once.
+template <class T>
+bool came_back(const std::vector<const void *> &held, T *(*take)(), int (*give)(T *)) {
+    std::unordered_set<const void *> own(held.begin(), held.end());
+    std::vector<T *> taken;
+    bool all = true;
+    for (size_t i = 0; i < held.size(); ++i) {
+        T *rec = take();
+        if (failed(rec)) {
+            all = false;
+            break;
+        }
+        taken.push_back(rec);
+        if (!own.erase(rec)) all = false;
+    }
+    for (T *rec : taken) give(rec);
+    return all;
+}
+
+void release(block_node *page) {
+    while (page) {
+        block_node *next = page->next;
+        page->next = nullptr;
+        block_free(page);
+        page = next;
+    }
+}
+
+void free_cpnts(cpnt_node *list) {
+    while (list) {
+        cpnt_node *next = list->next;
+        cpnt_free(list);
+        list = next;
+    }
+}
+
+// Cuts one line into characters; false when no character record can be had (the
+// line keeps its components in its words then).
+bool cut_line(const bank_image &img, line_node *line, const std::vector<word_node *> &words,
+              const Options &options, const Box &line_box, bool down) {
+    std::vector<cpnt_node *> cpnts;
+    std::vector<int> word_of;
+    for (size_t w = 0; w < words.size(); ++w)
+        for (cpnt_node *c = words[w]->cpnt_list; c; c = c->next) {
+            cpnts.push_back(c);
+            word_of.push_back(int(w));
+        }
+    if (cpnts.empty()) return true;
+
+    // The profile gives a cut only between two runs of ink that both end inside
+    // the region: the region reaches two blank columns past the line's last ink
+    // (as far as the row goes), so that the last character is cut off too.
+    // (a line down is measured by rows and cut across, and the rest of the cut
+    // works on its turned boxes)
+    std::vector<int> cuts;
+    ocr_rect region = line_box;
+    if (down)
+        region.bottom = std::min(region.bottom + 2, img.rows - 1);
+    else
+        region.right = std::min(region.right + 2, 8 * img.bytes_per_row - 1);
+    profile_cuts pc{};
+    if (binimg_profile(&img, &region, down ? OCRK_DIR_HORIZONTAL : OCRK_DIR_VERTICAL, 1, &pc,
+                       options.cut_threshold) == 1)
+        for (int i = 0; i < pc.count; ++i) cuts.push_back(pc.pos[i]);
+    OCR_free(pc.pos);
+    OCR_free(pc.kind);
+    std::sort(cuts.begin(), cuts.end());
+
+    // a component's piece: the number of cuts left of its centre; pieces numbered
+    // from 0 in the order of the line, empty ones left out
+    std::vector<int> piece(cpnts.size());
+    for (size_t i = 0; i < cpnts.size(); ++i) {
+        const int centre = down ? (cpnts[i]->ori_top + cpnts[i]->ori_bottom) / 2
+                                : (cpnts[i]->ori_left + cpnts[i]->ori_right) / 2;
+        piece[i] = int(std::lower_bound(cuts.begin(), cuts.end(), centre) - cuts.begin());
+    }
+    std::vector<int> ids(piece);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::vector<Box> boxes(ids.size(), empty_box());
+    std::vector<int> word(ids.size(), -1);
+    for (size_t i = 0; i < cpnts.size(); ++i) {
+        piece[i] = int(std::lower_bound(ids.begin(), ids.end(), piece[i]) - ids.begin());
+        const Box b = cpnt_box(cpnts[i]);
+        extend(boxes[size_t(piece[i])], down ? turned(b) : b);
+        if (word[size_t(piece[i])] < 0) word[size_t(piece[i])] = word_of[i];
+    }
+    if (options.codeset != CODE_ENGLISH) {
+        const std::vector<int> target = grouping::join_pieces(boxes, word, down ? width_of(line_box) : height_of(line_box));
+        for (int &p : piece) p = target[size_t(p)];
+    }
+    // characters, one per remaining piece
+    std::vector<int> slot(boxes.size(), -1);
+    for (int p : piece) slot[size_t(p)] = 0;
+    size_t count = 0;
+    for (int &s : slot)
+        if (s == 0) s = int(count++);
+    std::vector<char_node *> chars;
+    for (size_t k = 0; k < count; ++k) {
+        char_node *c = char_alloc();
+        if (failed(c)) {
+            for (char_node *t : chars) char_free(t);
+            return false;
+        }
+        chars.push_back(c);
+    }
+    // the components move from the words to the characters, in the line's order
+    std::vector<cpnt_node **> tails(count);
+    std::vector<Box> char_boxes(count, empty_box());
+    for (size_t k = 0; k < count; ++k) tails[k] = &chars[k]->cpnt_list;
+    for (word_node *w : words) w->cpnt_list = nullptr;
+    for (size_t i = 0; i < cpnts.size(); ++i) {
+        const size_t k = size_t(slot[size_t(piece[i])]);
+        cpnts[i]->next = nullptr;
+        *tails[k] = cpnts[i];
+        tails[k] = &cpnts[i]->next;
+        extend(char_boxes[k], cpnt_box(cpnts[i]));
+    }
+    char_node **tail = &line->char_list;
+    for (size_t k = 0; k < count; ++k) {
+        set_boxes(chars[k], char_boxes[k]);
+        append(tail, chars[k]);
+    }
+    UpdateLineInformation(line);
+    return true;
+}
+
+// One run of the flow: its state, released whatever happens, and one member
+// function per step.
+class Flow {
+public:
+    Flow(const Page &page, const Options &options, Result &result, std::string &error)
+        : page_(page), options_(options), result_(result), error_(error), timer_(result) {}
+    ~Flow() {
+        release(tree_);
+        free_cpnts(extracted_);
+        for (size_t i = 0; i < cpnts_.size(); ++i)
+            if (!placed_[i]) cpnt_free(cpnts_[i]);
+        if (bank_ >= 0) mem_free_bank(bank_);
+    }
+
+    Status run() {
+        Status st = ok;
+        if ((st = make_bank()) != ok || (st = extract()) != ok) return st;
+        find_layout();
+        if ((st = build_tree()) != ok) return st;
+        update_geometric_information_by_component_list(tree_);
+        timer_.lap("geometry");
+        if ((st = cut()) != ok) return st;
+        measure();
+        insert_blanks();
+        if ((st = dump()) != ok) return st;
+        figures();
+        return release_and_check();
+    }
+
+private:
+    // One line of the tree as the later steps need it.
+    struct LineRec {
+        line_node *line;
+        size_t sb;  // index of its subblock
+        bool down;
+        std::vector<word_node *> words;
+        Box box;
+    };
+
+    Status make_bank() {
+        ResetMemoryManagementSystem();
+        SetCodeParameter(options_.codeset, options_.codeset);
+        bank_ = mem_create_bank("PAGE_IMAGE", page_.bytes_per_row, page_.height);
+        if (bank_ < 0) {
+            error_ = "the page's bank could not be made (" + std::to_string(page_.bytes_per_row) +
+                     " bytes by " + std::to_string(page_.height) + " rows)";
+            return bank_failed;
+        }
+        for (int y = 0; y < page_.height; ++y) {
+            void *row = mem_get_bank(bank_, y, nullptr, 1);
+            if (!row) {
+                error_ = "row " + std::to_string(y) + " of the page's bank cannot be had";
+                return bank_failed;
+            }
+            std::memcpy(row, page_.row(y), size_t(page_.bytes_per_row));
+        }
+        img_ = bank_image{bank_, page_.bytes_per_row, page_.height};
+        timer_.lap("bank");
+        return ok;
+    }
+
+    Status extract() {
+        if (GetComponentsByConnectedNeighborExt(&img_, nullptr, options_.min_pixels, &extracted_) != 1) {
+            error_ = "the connected components could not be had (memory, or more components than "
+                     "the component pool holds)";
+            return kernel_failed;
+        }
+        for (cpnt_node *c = extracted_; c; c = c->next) cpnts_.push_back(c);
+        placed_.assign(cpnts_.size(), 0);
+        extracted_ = nullptr;
+        result_.components = int(cpnts_.size());
+        timer_.lap("components");
+        return ok;
+    }
+
+    // The layout rules: graphics set apart, then lines of the text.
+    void find_layout() {
+        std::vector<grouping::Component> shapes(cpnts_.size());
+        boxes_.resize(cpnts_.size());
+        for (size_t i = 0; i < cpnts_.size(); ++i) {
+            boxes_[i] = shapes[i].box = cpnt_box(cpnts_[i]);
+            shapes[i].pixels = long(cpnts_[i]->pixel_count);
+        }
+        const int size = grouping::dominant_size(shapes);
+        result_.char_size = size;
+        const grouping::Bits bits{page_.bits.data(), page_.bytes_per_row, page_.width, page_.height};
+        for (grouping::Component &c : shapes)
+            if (grouping::may_be_graphic(c.box, size)) grouping::measure_shape(bits, c);
+        kinds_ = grouping::classify(shapes, size);
+        std::vector<int> text;
+        for (size_t i = 0; i < kinds_.size(); ++i)
+            if (kinds_[i] == grouping::text) text.push_back(int(i));
+        lines_ = grouping::find_lines(boxes_, text, grouping::separators(shapes, kinds_, false),
+                                         grouping::separators(shapes, kinds_, true));
+        grouping::mark_specks(boxes_, size, lines_, kinds_);
+        for (size_t i = 0; i < kinds_.size(); ++i) {
+            if (kinds_[i] == grouping::text || kinds_[i] == grouping::part) continue;
+            result_.graphics.push_back({grouping::kind_name(kinds_[i]), to_input(page_, boxes_[i])});
+            if (options_.keep_boxes) result_.graphic_boxes.push_back(boxes_[i]);
+        }
+        timer_.lap("layout");
+    }
+
+    // Subblocks and blocks of each direction (across first), and the records.
+    Status build_tree() {
+        block_node **btail = &tree_;
+        for (const bool down : {false, true}) {
+            std::vector<int> which;
+            for (size_t l = 0; l < lines_.size(); ++l)
+                if ((lines_[l].direction == 'v') == down) which.push_back(int(l));
+            if (which.empty()) continue;
+            const std::vector<grouping::Group> subblocks = grouping::subblocks_of(lines_, which);
+            for (const grouping::Group &bg : grouping::blocks_of(subblocks, down)) {
+                block_node *b = block_alloc();
+                if (failed(b)) return no_record("block");
+                append(btail, b);
+                subblock_node **stail = &b->subblock_list;
+                for (int si : bg.members) {
+                    subblock_node *sb = subblock_alloc();
+                    if (failed(sb)) return no_record("subblock");
+                    sb->direction = down ? OCRK_DIR_VERTICAL : OCRK_DIR_HORIZONTAL;
+                    append(stail, sb);
+                    sb_recs_.push_back(sb);
+                    sb_lines_.push_back(subblocks[size_t(si)].members);
+                    if (Status st = add_lines(sb, sb_recs_.size() - 1, down); st != ok) return st;
+                }
+            }
+        }
+        // what is not text leaves the page at once
+        for (size_t i = 0; i < cpnts_.size(); ++i)
+            if (!placed_[i]) {
+                cpnt_free(cpnts_[i]);
+                placed_[i] = 1;
+            }
+        timer_.lap("grouping");
+        return ok;
+    }
+
+    // The lines of one subblock, their components in words: a new word where the
+    // blank before a component exceeds a quarter of the line's thickness.
+    Status add_lines(subblock_node *sb, size_t s, bool down) {
+        line_node **ltail = &sb->line_list;
+        word_node **wtail = &sb->word_list;
+        for (int li : sb_lines_[s]) {
+            const grouping::Line &line = lines_[size_t(li)];
+            line_node *ln = line_alloc();
+            if (failed(ln)) return no_record("line");
+            ln->direction = down ? OCRK_DIR_VERTICAL : OCRK_DIR_HORIZONTAL;
+            append(ltail, ln);
+            LineRec rec{ln, s, down, {}, line.box};
+            const Box frame = down ? turned(line.box) : line.box;
+            const int gap = std::max(2, height_of(frame) / 4);
+            int end = -32767;
+            cpnt_node **ctail = nullptr;
+            for (int ci : line.members) {
+                const Box b = down ? turned(boxes_[size_t(ci)]) : boxes_[size_t(ci)];
+                if (!ctail || b.left - end - 1 > gap) {
+                    word_node *w = word_alloc();
+                    if (failed(w)) return no_record("word");
+                    append(wtail, w);
+                    rec.words.push_back(w);
+                    ctail = &w->cpnt_list;
+                }
+                end = std::max(end, b.right);
+                cpnt_node *c = cpnts_[size_t(ci)];
+                c->next = nullptr;
+                append(ctail, c);
+                placed_[size_t(ci)] = 1;
+            }
+            line_recs_.push_back(std::move(rec));
+        }
+        return ok;
+    }
+
+    Status no_record(const char *what) {
+        error_ = std::string("more ") + what + "s than the " + what + " pool holds";
+        return kernel_failed;
+    }
+
+    Status cut() {
+        for (LineRec &lr : line_recs_) {
+            Box box = empty_box();
+            for (word_node *w : lr.words) extend(box, Box{w->ori_left, w->ori_top, w->ori_right, w->ori_bottom});
+            lr.box = box;
+            if (!cut_line(img_, lr.line, lr.words, options_, box, lr.down)) return no_record("character");
+        }
+        timer_.lap("cuts");
+        return ok;
+    }
+
+    // Every subblock measured from a reference size of 4/5 of its median line
+    // thickness.
+    void measure() {
+        result_.subblock_figures.resize(sb_recs_.size());
+        for (size_t s = 0; s < sb_recs_.size(); ++s) {
+            subblock_node *sb = sb_recs_[s];
+            std::vector<int> heights;
+            for (int li : sb_lines_[s]) {
+                const Box &b = lines_[size_t(li)].box;
+                heights.push_back(lines_[size_t(li)].direction == 'v' ? width_of(b) : height_of(b));
+            }
+            SubblockFigures &f = result_.subblock_figures[s];
+            f.line_height = median(heights);
+            sb->char_size = f.line_height * 4 / 5;
+            for (line_node *l = sb->line_list; l; l = l->next) l->char_size = sb->char_size;
+            UpdataSubblockInformation(sb);
+            get_parameter_of_subblock(sb, &f.param, 0);
+            f.box = sb->ori_coord;
+            f.char_size = sb->char_size;
+            f.lines = sb->line_count;
+            for (line_node *l = sb->line_list; l; l = l->next) f.characters += l->char_count;
+        }
+        timer_.lap("metrics");
+    }
+
+    void insert_blanks() {
+        for (LineRec &lr : line_recs_) {
+            const SubblockFigures &f = result_.subblock_figures[lr.sb];
+            const int size = f.param.char_width > 0 ? f.param.char_width : f.char_size;
+            const ocr_rect &at = sb_recs_[lr.sb]->ori_coord;
+            find_max_tabline_space_num(lr.line, size, lr.down ? 1 : 0, lr.down ? at.top : at.left);
+            UpdateLineInformation(lr.line);
+        }
+        timer_.lap("blanks");
+    }
+
+    Status dump() {
+        if (!options_.dump_path.empty()) {
+            if (DumpBlockListInformationToFile(tree_, options_.dump_path.c_str()) != 1) {
+                error_ = "cannot write the dump file " + options_.dump_path;
+                return dump_failed;
+            }
+            result_.dumped = true;
+        }
+        timer_.lap("dump");
+        return ok;
+    }
+
+    // The counts, the lines' figures and, with keep_boxes, every box.
+    void figures() {
+        collect(tree_, held_);
+        result_.blocks = int(held_.blocks.size());
+        result_.subblocks = int(held_.subblocks.size());
+        result_.lines = int(held_.lines.size());
+        result_.words = int(held_.words.size());
+        for (const void *p : held_.chars) {
+            const bool blank = static_cast<const char_node *>(p)->char_type == OCRK_CHAR_BLANK;
+            ++(blank ? result_.blanks : result_.characters);
+        }
+        int most = -1;
+        for (size_t s = 0; s < result_.subblock_figures.size(); ++s)
+            if (result_.subblock_figures[s].characters > most) {
+                most = result_.subblock_figures[s].characters;
+                result_.main_subblock = int(s);
+            }
+        const bool keep = options_.keep_boxes;
+        for (block_node *b = tree_; b; b = b->next) {
+            if (keep) result_.block_boxes.push_back(b->ori_coord);
+            for (subblock_node *s = b->subblock_list; s; s = s->next) {
+                if (keep) result_.subblock_boxes.push_back(s->ori_coord);
+                for (line_node *l = s->line_list; l; l = l->next) {
+                    if (keep) result_.line_boxes.push_back(l->ori_coord);
+                    LineFigures lf;
+                    lf.box = to_input(page_, l->ori_coord);
+                    lf.direction = l->direction == OCRK_DIR_VERTICAL ? 'v' : 'h';
+                    for (char_node *c = l->char_list; c; c = c->next) {
+                        if (c->char_type == OCRK_CHAR_BLANK) continue;
+                        lf.chars.push_back(to_input(page_, c->ori_coord));
+                        if (!keep) continue;
+                        result_.char_boxes.push_back(c->ori_coord);
+                        for (cpnt_node *p = c->cpnt_list; p; p = p->next) result_.cpnt_boxes.push_back(cpnt_box(p));
+                    }
+                    result_.line_figures.push_back(std::move(lf));
+                }
+            }
+        }
+    }
+
+    // block_free on the page, then the pool check, then the bank.
+    Status release_and_check() {
+        release(tree_);
+        tree_ = nullptr;
+        PoolCheck &pc = result_.pools;
+        pc.blocks = long(held_.blocks.size());
+        pc.subblocks = long(held_.subblocks.size());
+        pc.lines = long(held_.lines.size());
+        pc.words = long(held_.words.size());
+        pc.chars = long(held_.chars.size());
+        pc.cpnts = long(held_.cpnts.size());
+        struct Check {
+            const char *what;
+            bool ok;
+        } const checks[] = {
+            {"block", came_back<block_node>(held_.blocks, block_alloc, block_free)},
+            {"subblock", came_back<subblock_node>(held_.subblocks, subblock_alloc, subblock_free)},
+            {"line", came_back<line_node>(held_.lines, line_alloc, line_free)},
+            {"word", came_back<word_node>(held_.words, word_alloc, word_free)},
+            {"character", came_back<char_node>(held_.chars, char_alloc, char_free)},
+            {"component", came_back<cpnt_node>(held_.cpnts, cpnt_alloc, cpnt_free)},
+        };
+        pc.all_returned = true;
+        for (const Check &c : checks)
+            if (!c.ok && pc.all_returned) {
+                pc.all_returned = false;
+                pc.problem = std::string("a ") + c.what + " record did not come back to its pool";
+            }
+        mem_free_bank(bank_);
+        bank_ = -1;
+        timer_.lap("release");
+        if (!pc.all_returned) {
+            error_ = pc.problem;
+            return records_lost;
+        }
+        return ok;
+    }
+
+    const Page &page_;
+    const Options &options_;
+    Result &result_;
+    std::string &error_;
+    Timer timer_;
+    int bank_ = -1;
+    bank_image img_{};
+    block_node *tree_ = nullptr;
+    cpnt_node *extracted_ = nullptr;  // the extraction's list, until it is taken apart
+    std::vector<cpnt_node *> cpnts_;  // then every component, and whether it is placed
+    std::vector<char> placed_;        // (in the tree, or given back)
+    std::vector<Box> boxes_;
+    std::vector<grouping::Kind> kinds_;
+    std::vector<grouping::Line> lines_;
+    std::vector<subblock_node *> sb_recs_;
+    std::vector<std::vector<int>> sb_lines_;  // each subblock's lines (indexes into lines_)
+    std::vector<LineRec> line_recs_;
+    Records held_;
+};
+
+}  // namespace
+
+Box to_input(const Page &page, const Box &box) {
+    return page.turned_by == 0 ? box : grouping::turned_back(box, page.turned_by, page.width, page.height);
+}
+
+const char *codeset_name(int codeset) {
+    switch (codeset) {
+    case CODE_BIG5: return "big5";
+    case CODE_GB: return "gb";
+    case CODE_SJIS: return "sjis";
+    case CODE_KSC: return "ksc";
+    case CODE_ENGLISH: return "english";
+    default: return "?";
+    }
+}
+
+int codeset_from_name(const std::string &name) {
+    for (int cs : {CODE_BIG5, CODE_GB, CODE_SJIS, CODE_KSC, CODE_ENGLISH})
+        if (name == codeset_name(cs)) return cs;
+    return -1;
+}
+
+Status run(const Page &page, const Options &options, Result &result, std::string &error) {
+    result = Result{};
+    return Flow(page, options, result, error).run();
+}
+
+}  // namespace page_flow

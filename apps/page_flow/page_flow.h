@@ -1,0 +1,132 @@
+// page_flow.h - one binary page through the kernel, as far as it reaches without a
+// recognizer: the bank, the connected components, their grouping into blocks,
+// subblocks, lines, words and characters, the boxes, the character cuts, the
+// measured character size, the blanks, the block-list dump and the release, with
+// a check that every record went back to its pool.
+//
+// The page tool (ocrpage.cpp) and the whole-page benchmark (bench/page_bench.cpp)
+// share it. It uses the public interface of libocrkernel and libcorral only, and
+// nothing of the image library that decodes the page: the page comes in as packed
+// rows.
+#ifndef OCRK_APPS_PAGE_FLOW_H
+#define OCRK_APPS_PAGE_FLOW_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ocrkernel/ocrkernel.h"
+
+namespace page_flow {
+
+// A binary page: rows of bytes_per_row bytes, the most significant bit leftmost,
+// a set bit = ink, padding bits at the end of a row clear.
+struct Page {
+    int width = 0, height = 0;
+    int bytes_per_row = 0;
+    int dpi = 0;  // 0 when the file does not say
+    std::vector<uint8_t> bits;
+    // How the page was made one bit: "binary" (the file was), "adaptive" or
+    // "global"; and the skew measured before it was straightened (degrees,
+    // positive clockwise), deskewed telling whether it was.
+    std::string binarization = "binary";
+    double skew_degrees = 0;
+    bool deskewed = false;
+    // When deskewed: the page was turned by this angle (radians, clockwise
+    // positive) about its centre to straighten it; the input image's coordinates
+    // come back by turning a point the other way.
+    double turned_by = 0;
+    const uint8_t *row(int y) const { return bits.data() + size_t(y) * size_t(bytes_per_row); }
+};
+
+struct Options {
+    int codeset = CODE_BIG5;   // display and index code set (SetCodeParameter)
+    int min_pixels = 2;        // components of at most this many pixels are dropped
+    int cut_threshold = 1;     // column level (per cent of the line's normalised profile)
+                               // from which a column counts as ink when lines are cut
+    std::string dump_path;     // where the block-list dump is appended; empty: no dump
+    bool keep_boxes = false;   // keep every box for a picture of the page
+};
+
+// Input-image boxes, inclusive bounds.
+using Box = ocr_rect;
+
+struct SubblockFigures {
+    Box box{};
+    int lines = 0, characters = 0;
+    int line_height = 0;          // the median height of its lines
+    int char_size = 0;            // the reference size the measuring started from
+    layout_parameter param{};     // what get_parameter_of_subblock measured
+};
+
+// One line as the page holds it: its box, its direction ('h' across, 'v' down)
+// and the boxes of its characters in reading order (left to right; top to bottom
+// for a line down). In the input image's coordinates: the boxes of a straightened
+// page are turned back (each the box round its turned corners).
+struct LineFigures {
+    Box box{};
+    char direction = 'h';
+    std::vector<Box> chars;
+};
+
+// What is set apart from the text: kind is "frame", "rule", "table", "logo",
+// "picture" or "speck"; box in the input image's coordinates, like LineFigures.
+struct Graphic {
+    std::string kind;
+    Box box{};
+};
+
+struct Step {
+    const char *name;
+    double ms;
+};
+
+// What the page held, per pool, and whether every record came back.
+struct PoolCheck {
+    long blocks = 0, subblocks = 0, lines = 0, words = 0, chars = 0, cpnts = 0;
+    bool all_returned = false;
+    std::string problem;  // the first record type that did not come back, when any
+};
+
+struct Result {
+    int blocks = 0, subblocks = 0, lines = 0, words = 0;
+    int characters = 0;  // characters cut from the lines, blanks not counted
+    int blanks = 0;      // blanks inserted in tab lines
+    int components = 0;
+    int main_subblock = -1;  // index into subblock_figures of the subblock with the most characters
+    std::vector<SubblockFigures> subblock_figures;
+    std::vector<LineFigures> line_figures;  // every line of the page
+    std::vector<Graphic> graphics;
+    std::vector<Step> steps;
+    PoolCheck pools;
+    bool dumped = false;
+    int char_size = 0;  // the page's dominant character size (grouping::dominant_size)
+    // with Options::keep_boxes, in the page's own coordinates (straightened)
+    std::vector<Box> block_boxes, subblock_boxes, line_boxes, char_boxes, cpnt_boxes, graphic_boxes;
+};
+
+enum Status {
+    ok = 0,
+    bank_failed,       // the page's bank could not be made
+    kernel_failed,     // a kernel step could not have its records or memory
+    dump_failed,       // the dump file could not be opened
+    records_lost,      // a record did not come back to its pool
+};
+
+// Runs the page through the kernel. The pools are reset first; everything the
+// page took is released before the call returns, also on failure. On failure
+// error says what went wrong.
+Status run(const Page &page, const Options &options, Result &result, std::string &error);
+
+// A box of the page (straightened) in the input image's coordinates: the box
+// round its corners turned back by page.turned_by; the box itself when the page
+// was not turned.
+Box to_input(const Page &page, const Box &box);
+
+// The name of a code set for --codeset, and back (-1 for an unknown name).
+const char *codeset_name(int codeset);
+int codeset_from_name(const std::string &name);
+
+}  // namespace page_flow
+
+#endif

@@ -1,0 +1,2 @@
+/* layout.h - a public header. */
+#include "record_types.h"

@@ -1,0 +1,1 @@
+/* record_types.h - the records. */
