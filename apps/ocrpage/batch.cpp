@@ -3,9 +3,11 @@
 //
 // A worker is told the number of its next item (eight bytes) on a socket and
 // writes frames to its pipe: a kind byte ('o' stdout text, 'e' stderr text, 'p' a
-// page done, 's' the item's status, one byte, after which it waits for the next),
-// the length of the data (four bytes, little-endian) and the data. When the
-// parent closes the socket, the worker ends.
+// page done with its mark, eight bytes little-endian, 't' the name of a temporary
+// file it is about to make, 'u' the name of one it has removed or put in place,
+// 's' the item's status, one byte, after which it waits for the next), the length
+// of the data (four bytes, little-endian) and the data. When the parent closes
+// the socket, the worker ends.
 #include "batch.h"
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -78,7 +81,7 @@ public:
     explicit Direct(Progress &p) : progress_(p) {}
     void out(const std::string &text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
     void err(const std::string &text) override { progress_.err(text); }
-    void page_done() override {
+    void page_done(uint64_t) override {
         std::fflush(stdout);
         progress_.page();
     }
@@ -93,7 +96,11 @@ public:
     explicit Piped(int fd) : fd_(fd) {}
     void out(const std::string &text) override { send('o', text); }
     void err(const std::string &text) override { send('e', text); }
-    void page_done() override { send('p', std::string()); }
+    void page_done(uint64_t mark) override {
+        std::string data(8, '\0');
+        for (int k = 0; k < 8; ++k) data[size_t(k)] = char((mark >> (8 * k)) & 0xff);
+        send('p', data);
+    }
     void send(char kind, const std::string &data) {
         char head[5] = {kind};
         for (int k = 0; k < 4; ++k) head[1 + k] = char((data.size() >> (8 * k)) & 0xff);
@@ -110,7 +117,12 @@ struct Pending {
     std::vector<std::pair<char, std::string>> chunks;
     bool finished = false;
     int status = 0;
+    size_t pages = 0;   // pages reported done
+    uint64_t mark = 0;  // the mark of the last of them
 };
+
+// The worker's reporter, for the temporary files it tells the parent of.
+Reporter *worker_reporter = nullptr;
 
 // The workers alive, for stop_workers: a pid, or 0 for a free slot.
 volatile pid_t worker_pids[256];
@@ -129,6 +141,7 @@ struct Worker {
     int tasks, results;  // tasks is -1 once the worker has been told to end
     size_t item;         // the item it works on; none between items
     std::string buf;     // frames read, not yet whole
+    std::set<std::string> temps;  // its temporary files not yet removed or put in place
 };
 
 constexpr size_t none = ~size_t(0);
@@ -173,7 +186,7 @@ private:
         close(task[1]);
         close(result[1]);
         note_worker(pid, 0);
-        live_.push_back(Worker{pid, task[0], result[0], none, std::string()});
+        live_.push_back(Worker{pid, task[0], result[0], none, std::string(), {}});
         give_next(live_.back());
     }
 
@@ -190,6 +203,10 @@ private:
             close(w.results);
         }
         Piped r(results);
+        worker_reporter = &r;
+        staged_outputs::tell_temporary_files(
+            [](const std::string &name) { static_cast<Piped *>(worker_reporter)->send('t', name); },
+            [](const std::string &name) { static_cast<Piped *>(worker_reporter)->send('u', name); });
         uint64_t item;
         while (read_all(tasks, &item, sizeof item)) {
             const int status = work_(size_t(item), r);
@@ -229,6 +246,10 @@ private:
     void lost(Pending &p, size_t item, const std::string &why) {
         p.chunks.emplace_back('e', "ocrpage: " + (s_.label ? s_.label(item) + ": " : std::string()) +
                                        why + "\n");
+        if (s_.lost) {
+            const std::string out = s_.lost(item, p.pages, why);
+            if (!out.empty()) p.chunks.emplace_back('o', out);
+        }
         p.status = lost_worker_status;
         p.finished = true;
     }
@@ -249,6 +270,7 @@ private:
         while (waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
         }
         note_worker(0, w.pid);
+        staged_outputs::remove_left(std::vector<std::string>(w.temps.begin(), w.temps.end()));
         if (w.item != none)
             lost(pending_[w.item], w.item,
                  WIFSIGNALED(st) ? "the worker was ended by signal " + std::to_string(WTERMSIG(st))
@@ -265,8 +287,17 @@ private:
             if (w.buf.size() - at - 5 < len) break;
             Pending &p = pending_[w.item];
             const char kind = w.buf[at];
-            if (kind == 'p') {
+            if (kind == 'p' && len == 8) {
+                uint64_t mark = 0;
+                for (int b = 0; b < 8; ++b)
+                    mark |= uint64_t(static_cast<unsigned char>(w.buf[at + 5 + size_t(b)])) << (8 * b);
+                p.mark = mark;
+                ++p.pages;
                 progress_.page();
+            } else if (kind == 't') {
+                w.temps.insert(w.buf.substr(at + 5, len));
+            } else if (kind == 'u') {
+                w.temps.erase(w.buf.substr(at + 5, len));
             } else if (kind == 's' && len == 1) {
                 p.status = static_cast<unsigned char>(w.buf[at + 5]);
                 p.finished = true;
@@ -292,7 +323,7 @@ private:
             p.chunks.clear();
             if (!p.finished) break;
             std::fflush(stdout);
-            if (s_.after) s_.after(head_, p.status);
+            if (s_.after) s_.after(head_, p.status, p.mark);
             if (p.status > worst_) worst_ = p.status;
             pending_.erase(head_++);
         }
@@ -329,7 +360,7 @@ int run(const Settings &settings, const Work &work) {
         if (settings.before) settings.before(item);
         const int status = work(item, direct);
         std::fflush(stdout);
-        if (settings.after) settings.after(item, status);
+        if (settings.after) settings.after(item, status, ~uint64_t(0));
         if (status > worst) worst = status;
     }
     progress.finish();

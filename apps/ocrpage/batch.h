@@ -7,12 +7,14 @@
 // has finished one, as the tool's own process would take them one after another.
 // A worker hands its output to the parent through a pipe; the parent writes the
 // output of the earliest unfinished item as it comes and holds the rest until
-// their turn. A worker that dies loses only its item: the next worker started
-// takes the items that are left.
+// their turn. A worker that dies loses only the page it was at: the pages of its
+// item it reported done stay, the temporary files it said it made are removed,
+// and the next worker started takes the items that are left.
 #ifndef OCRK_APPS_BATCH_H
 #define OCRK_APPS_BATCH_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -25,16 +27,22 @@ public:
     // text for stdout, and for stderr
     virtual void out(const std::string &text) = 0;
     virtual void err(const std::string &text) = 0;
-    // one more page done, for the progress line
-    virtual void page_done() = 0;
+    // one more page done, for the progress line; mark is what the item's work
+    // wants handed to the after hook should the item end before its next page
+    // (the tool: the size of the item's dump so far)
+    virtual void page_done(uint64_t mark) = 0;
 };
 
 // The work of one item: its exit status (0..255).
 using Work = std::function<int(size_t item, Reporter &)>;
 // Called in this process before an item starts, and after its output is written
-// (in the order of the items) with its status.
+// (in the order of the items) with its status and the mark of its last page
+// done (0 when none was; all ones for an item run in this process).
 using Hook = std::function<void(size_t item)>;
-using Done = std::function<void(size_t item, int status)>;
+using Done = std::function<void(size_t item, int status, uint64_t mark)>;
+// What goes to stdout for an item whose worker died, after the output of its
+// pages done: pages is how many of them were done, why the message.
+using Lost = std::function<std::string(size_t item, size_t pages, const std::string &why)>;
 
 struct Settings {
     size_t items = 0;
@@ -43,6 +51,7 @@ struct Settings {
     bool progress = false;  // a progress line on stderr (pages done, pages per second)
     Hook before;            // may be empty
     Done after;             // may be empty
+    Lost lost;              // may be empty
     // what an item is called in the message about a lost worker
     std::function<std::string(size_t item)> label;
 };

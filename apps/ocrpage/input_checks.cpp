@@ -104,6 +104,140 @@ std::string check_pnm(const std::string &head, uint64_t size) {
     return need > have ? too_small(w, h, need, have) : std::string();
 }
 
+// ---- PAM -----------------------------------------------------------------------------
+
+// head: the first bytes of the file. The header is lines of a keyword and its
+// value (WIDTH, HEIGHT, DEPTH, MAXVAL, TUPLTYPE; # starts a comment) up to ENDHDR;
+// the samples follow raw, one or two bytes each.
+std::string check_pam(const std::string &head, uint64_t size) {
+    uint64_t w = 0, h = 0, depth = 0, maxval = 0;
+    bool seen[4] = {false, false, false, false};
+    size_t i = 3;  // "P7\n"
+    for (;;) {
+        const size_t end = head.find('\n', i);
+        if (end == std::string::npos)
+            return head.size() < size ? std::string() : "its header is cut short";
+        const std::string line = head.substr(i, end - i);
+        i = end + 1;
+        size_t k = 0;
+        while (k < line.size() && std::isspace(static_cast<unsigned char>(line[k]))) ++k;
+        if (k == line.size() || line[k] == '#') continue;
+        const size_t word_end = line.find_first_of(" \t\r", k);
+        const std::string word = line.substr(k, word_end == std::string::npos ? std::string::npos
+                                                                               : word_end - k);
+        if (word == "ENDHDR") break;
+        static const char *const names[4] = {"WIDTH", "HEIGHT", "DEPTH", "MAXVAL"};
+        uint64_t *const values[4] = {&w, &h, &depth, &maxval};
+        for (int n = 0; n < 4; ++n) {
+            if (word != names[n]) continue;
+            size_t at = word_end == std::string::npos ? line.size() : word_end;
+            if (!pnm_number(line, at, *values[n]))
+                return std::string("its header gives no number for ") + names[n];
+            seen[n] = true;
+        }
+    }
+    if (!seen[0] || !seen[1] || !seen[2] || !seen[3])
+        return "its header lacks one of WIDTH, HEIGHT, DEPTH and MAXVAL";
+    for (const std::string &why : {bad_side("width", w), bad_side("height", h)})
+        if (!why.empty()) return why;
+    if (depth < 1 || depth > 4) return "its header gives a depth of " + number(depth) + " (1 to 4)";
+    if (maxval < 1 || maxval > 65535)
+        return "its header gives a largest value of " + number(maxval) + " (1 to 65535)";
+    const uint64_t have = size > i ? size - i : 0;
+    const uint64_t need = mul(mul(mul(w, h), depth), maxval > 255 ? 2 : 1);
+    return need > have ? too_small(w, h, need, have) : std::string();
+}
+
+// ---- BMP -----------------------------------------------------------------------------
+
+uint32_t le32(const unsigned char *p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint32_t le16(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+// The file header (14 bytes: "BM", the size, the offset of the pixels) and the
+// information header (its size first: 12 bytes with 16-bit sides, 40 or more
+// with 32-bit signed ones, a negative height meaning rows from the top). Rows
+// without compression (or with bit fields) are padded to four bytes; run-length
+// coded rows can be as short as an end-of-bitmap code, so only their sides are
+// checked.
+std::string check_bmp(const Reader &f) {
+    unsigned char hd[30];
+    if (!f.at(0, hd, sizeof hd)) return "its header is cut short";
+    const uint32_t info = le32(hd + 14), offset = le32(hd + 10);
+    uint64_t w, h, bits;
+    uint32_t compression = 0;
+    if (info == 12) {
+        w = le16(hd + 18);
+        h = le16(hd + 20);
+        bits = le16(hd + 24);
+    } else if (info >= 40) {
+        unsigned char more[8];
+        if (!f.at(30, more, sizeof more)) return "its header is cut short";
+        const int32_t sw = int32_t(le32(hd + 18)), sh = int32_t(le32(hd + 22));
+        if (sw < 0) return "its header gives a width of " + std::to_string(sw) + " (at least 1)";
+        w = uint64_t(sw);
+        h = sh < 0 ? uint64_t(-int64_t(sh)) : uint64_t(sh);
+        bits = le16(hd + 28);
+        compression = le32(more);
+    } else {
+        return "its information header has a size of " + std::to_string(info) + " bytes";
+    }
+    for (const std::string &why : {bad_side("width", w), bad_side("height", h)})
+        if (!why.empty()) return why;
+    if (bits == 0 || bits > 32) return "its header gives " + number(bits) + " bits a pixel";
+    if (compression != 0 && compression != 3) return std::string();
+    const uint64_t row = mul(mul(w, bits) / 32 + (mul(w, bits) % 32 != 0), 4);
+    const uint64_t have = f.size > offset ? f.size - offset : 0;
+    const uint64_t need = mul(row, h);
+    return need > have ? too_small(w, h, need, have) : std::string();
+}
+
+// ---- JPEG ----------------------------------------------------------------------------
+
+// The markers up to the first frame header (SOF), read at their lengths. The
+// frame gives the sides (16 bits each; a height of 0, to be given later by a DNL
+// marker, is refused). Sequential Huffman-coded data (SOF0, SOF1) needs at least
+// two bits an 8 x 8 block, a block covering at most 32 x 32 pixels with the
+// largest subsampling: that bounds what a file of this size can hold. Progressive
+// and arithmetic-coded data can be far denser, so only their sides are checked.
+std::string check_jpeg(const Reader &f) {
+    uint64_t at = 2;
+    for (;;) {
+        unsigned char m[4];
+        if (!f.at(at, m, 2)) return "it ends before its frame header (truncated)";
+        if (m[0] != 0xFF) return "a marker is missing where one must be";
+        if (m[1] == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (m[1] == 0xD8 || (m[1] >= 0xD0 && m[1] <= 0xD7) || m[1] == 0x01) {
+            at += 2;  // markers without a length
+            continue;
+        }
+        if (m[1] == 0xD9 || m[1] == 0xDA) return "it has no frame header before its data";
+        if (!f.at(at + 2, m + 2, 2)) return "it ends before its frame header (truncated)";
+        const uint32_t length = uint32_t(m[2]) << 8 | m[3];
+        if (length < 2) return "a marker gives a length below 2";
+        const bool frame = m[1] >= 0xC0 && m[1] <= 0xCF && m[1] != 0xC4 && m[1] != 0xC8 &&
+                           m[1] != 0xCC;
+        if (frame) {
+            unsigned char sof[5];
+            if (length < 7 || !f.at(at + 4, sof, sizeof sof))
+                return "its frame header is cut short";
+            const uint64_t h = uint32_t(sof[1]) << 8 | sof[2], w = uint32_t(sof[3]) << 8 | sof[4];
+            for (const std::string &why : {bad_side("width", w), bad_side("height", h)})
+                if (!why.empty()) return why;
+            if (m[1] != 0xC0 && m[1] != 0xC1) return std::string();
+            const uint64_t blocks = mul((w + 31) / 32, (h + 31) / 32);
+            const uint64_t need = (blocks * 2 + 7) / 8;
+            const uint64_t have = f.size > at + 2 + length ? f.size - at - 2 - length : 0;
+            return need > have ? too_small(w, h, need, have) : std::string();
+        }
+        at += 2 + length;
+    }
+}
+
 // ---- PNG ---------------------------------------------------------------------------
 
 uint32_t be32(const unsigned char *p) {
@@ -269,6 +403,15 @@ bool check(const std::string &path, Probe &probe, std::string &error) {
                       ? check_png(f)
                       : std::string(head.size() < 8 ? "it ends inside its signature (truncated)"
                                                     : "its signature is wrong");
+        } else if (head.size() >= 3 && head.compare(0, 3, "P7\n") == 0) {
+            probe.kind = Kind::pam;
+            why = check_pam(head, f.size);
+        } else if (head.size() >= 2 && head.compare(0, 2, "BM") == 0) {
+            probe.kind = Kind::bmp;
+            why = check_bmp(f);
+        } else if (head.size() >= 3 && head.compare(0, 3, "\xFF\xD8\xFF") == 0) {
+            probe.kind = Kind::jpeg;
+            why = check_jpeg(f);
         } else if (head.size() >= 4 && (head.compare(0, 4, std::string("II*\0", 4)) == 0 ||
                                         head.compare(0, 4, std::string("MM\0*", 4)) == 0)) {
             probe.kind = Kind::tiff;

@@ -41,12 +41,12 @@ const char *const usage_text =
     "characters, the boxes, the character cuts, the measured character size, pitch\n"
     "and gap, and the blanks of tab lines. Prints a summary on stdout.\n"
     "\n"
-    "IMAGE is a PBM, PGM, PPM, PNG or TIFF file (CCITT G4 and multi-page TIFF\n"
-    "included; anything else the installed Leptonica reads works too). Only regular\n"
-    "files are read; a PBM, PGM, PPM, PNG or TIFF file whose header promises more\n"
-    "pixels than the file can hold, or whose data ends early, is refused as damaged\n"
-    "before anything is decoded. A binary image is taken as it is; any other is\n"
-    "made binary (--binarize).\n"
+    "IMAGE is a PBM, PGM, PPM, PAM, PNG, TIFF (CCITT G4 and multi-page TIFF\n"
+    "included), JPEG or BMP file; anything else the installed Leptonica reads works\n"
+    "too. Only regular files are read; a file of those formats whose header promises\n"
+    "more pixels than the file can hold, or whose data ends early, is refused as\n"
+    "damaged before anything is decoded. A binary image is taken as it is; any other\n"
+    "is made binary (--binarize).\n"
     "\n"
     "options:\n"
     "  -c, --codeset SET   big5, gb, sjis, ksc or english: the display and index code\n"
@@ -384,7 +384,7 @@ private:
         auto t = std::chrono::steady_clock::now();
         if (!im.src.read(n - 1, a.prepare, p.page, error)) {
             rep.err("ocrpage: " + error + "\n");
-            rep.page_done();
+            rep.page_done(dump->written(im.index));
             return exit_input;
         }
         p.read_ms = ms_since(t);
@@ -419,7 +419,7 @@ private:
                 rep.out(std::string(im.printed ? ",\n" : "") + "  {" + page_fields(p) + "}");
             ++im.printed;
         }
-        rep.page_done();
+        rep.page_done(dump->written(im.index));
         return code;
     }
 };
@@ -450,7 +450,13 @@ int main(int argc, char **argv) {
     s.progress = a.progress || (a.batch() && isatty(2));
     s.label = [&](size_t i) { return a.images[i]; };
     s.before = [&](size_t i) { dump.before(i); };
-    s.after = [&](size_t i, int) { dump.after(i, ~uint64_t(0)); };
+    s.after = [&](size_t i, int, uint64_t mark) { dump.after(i, mark); };
+    // a page lost with its worker: left out of the dump, said on stderr, and in
+    // JSON Lines a line of its own with the error
+    s.lost = [&](size_t i, size_t pages, const std::string &why) {
+        if (!a.json || !a.batch()) return std::string();
+        return ocrpage_report::json_lost_page(a.images[i], a.page ? a.page : int(pages) + 1, why);
+    };
     int code = ocrpage_batch::run(
         s, [&](size_t i, ocrpage_batch::Reporter &r) { return tool.image(i, r); });
     if (!dump.commit()) code = std::max(code, int(exit_output));

@@ -69,7 +69,7 @@ bool Source::open(const std::string &path, std::string &error) {
         format == IFF_PNM || (findFileFormatStream(fp, &format) == 0 && format != IFF_UNKNOWN);
     if (!known) {
         std::fclose(fp);
-        error = path + " is not an image (PBM, PGM, PPM, PNG or TIFF expected)";
+        error = path + " is not an image (PBM, PGM, PPM, PAM, PNG, TIFF, JPEG or BMP expected)";
         return false;
     }
     pnm_ = format == IFF_PNM;

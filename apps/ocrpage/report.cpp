@@ -79,8 +79,10 @@ std::string json_box(const page_flow::Box &b) {
 }  // namespace
 
 // What the JSON says of an IMAGE, ahead of its pages (without braces).
-std::string json_file_fields(const std::string &image, const page_image::Source &src,
-                             int codeset, const std::string &tables) {
+namespace {
+
+// "version" and "file" (with "file_bytes" when the name is not all UTF-8).
+std::string version_and_file(const std::string &image) {
     bool replaced = false;
     std::string o = strf("\"version\": \"%s\", \"file\": ", OCRPAGE_VERSION) +
                     json_string(image, &replaced);
@@ -89,12 +91,23 @@ std::string json_file_fields(const std::string &image, const page_image::Source 
         for (unsigned char c : image) o += strf("%02x", c);
         o += "\"";
     }
-    return o + ", \"format\": " + json_string(src.format()) +
+    return o;
+}
+
+}  // namespace
+
+std::string json_file_fields(const std::string &image, const page_image::Source &src,
+                             int codeset, const std::string &tables) {
+    return version_and_file(image) + ", \"format\": " + json_string(src.format()) +
            strf(", \"codeset\": \"%s\", \"page_count\": %d, \"code_tables\": ",
                 page_flow::codeset_name(codeset), src.pages()) +
            (tables.empty() ? "null" : json_string(tables));
 }
 
+
+std::string json_lost_page(const std::string &image, int page, const std::string &error) {
+    return "{" + version_and_file(image) + strf(", \"page\": %d, \"error\": ", page) + json_string(error) + "}\n";
+}
 
 namespace {
 

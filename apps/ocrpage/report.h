@@ -38,6 +38,11 @@ std::string json_file_fields(const std::string &image, const page_image::Source 
 // when the page was dumped.
 std::string json_page_fields(const PageReport &p, const std::string &dump);
 
+// The JSON Lines object of a page that was lost with the worker reading it (a
+// line of its own, "\n" included): the version, the file, its page number and
+// the error.
+std::string json_lost_page(const std::string &image, int page, const std::string &error);
+
 // The text summary of a page, lines ending in '\n'; dump as above.
 std::string text_summary(const std::string &image, const page_image::Source &src,
                          const PageReport &p, int codeset, const std::string &dump);

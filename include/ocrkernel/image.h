@@ -9,9 +9,10 @@
  *
  * Connected components. Ink pixels are connected through their eight neighbours
  * (two pixels that touch only at a corner belong together). The extraction
- * unpacks the page into a pixel_matrix (one byte per pixel), clears a one-pixel
- * frame round it, so that ink on the outermost rows and columns never belongs to
- * a component, and scans it row by row, left to right. Each component is met at
+ * never unpacks the page: it labels the runs of ink of the packed rows, read
+ * once from top to bottom, leaves the outermost rows and columns out, so that
+ * ink there never belongs to a component, and finds what a scan of the page
+ * row by row, left to right, would find. Each component is met at
  * its first pixel in that order and taken whole by a breadth-first search that
  * clears every pixel it takes; the components come out in the order they were
  * met. Coordinates are pixels: x the column, y the row, all boxes inclusive.
@@ -96,10 +97,16 @@ OCRK_API int OCRK_CALL FindSpecificNeighbor(pixel_matrix matrix, int y, int x, o
                                   int mask, int *index);
 
 /* GetRegionSizeByPointBuffer() - the bounding box of the first count points.
- * *width = largest x - smallest x + 1, *height = largest y - smallest y + 1, and
- * when rect is not NULL it receives left = smallest x, top = smallest y,
- * right = largest x, bottom = largest y. With no points (count 0 or below) the box
- * is the empty rectangle 32767, 32767, -32767, -32767 and both sizes are -65533.
+ * The smallest x and y start at 32767 and the largest at -32767 (not -32768),
+ * the empty rectangle, and each point replaces any of the four that it passes,
+ * strictly; one that no point passes keeps its start. A single point at
+ * x = -32768 so gives smallest x -32768, largest x -32767 and width 2, and one
+ * at x = 40000 smallest x 32767.
+ * *width = largest x - smallest x + 1, *height = largest y - smallest y + 1
+ * (computed modulo 2^32), and when rect is not NULL it receives
+ * left = smallest x, top = smallest y, right = largest x, bottom = largest y.
+ * With no points (count 0 or below) the box is the empty rectangle 32767, 32767,
+ * -32767, -32767 and both sizes are -65533.
  * Returns 1; 0 when points, width or height is NULL (nothing written). */
 OCRK_API int OCRK_CALL GetRegionSizeByPointBuffer(const ocr_point *points, int count, int *width, int *height,
                                         ocr_rect *rect);

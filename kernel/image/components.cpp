@@ -430,10 +430,12 @@ OCRK_API int GetRegionSizeByPointBuffer(const ocr_point *points, int count, int 
 {
     if (!points || !width || !height)
         return 0;
+    /* The running box starts as the empty rectangle (largest x and y -32767, not
+     * -32768) and every point is tested against it, with strict comparisons: a
+     * point at x = -32768 alone is boxed -32768 .. -32767 (width 2), and one at
+     * x = 40000 alone 32767 .. 40000. */
     ocr_rect box{empty_rect_low, empty_rect_low, empty_rect_high, empty_rect_high};
-    if (count > 0)
-        box = ocr_rect{points[0].x, points[0].y, points[0].x, points[0].y};
-    for (int i = 1; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         const ocr_point &p = points[i];
         if (p.x < box.left) box.left = p.x;
         if (p.y < box.top) box.top = p.y;

@@ -26,10 +26,21 @@ threads never run kernel code at once, but what one thread sets (the code
 parameters above all) is what every other thread's calls then read: set them
 once, before conversions start, or keep the kernel to one thread.
 
-Errors. The documented failure values of the kernel raise the exceptions of
-ocrkernel.Error: ArgumentError (also a ValueError) for what the kernel refuses,
-NoMatchError, ConversionError, OutOfResourcesError (also a MemoryError) and
-LibraryNotFoundError (also an OSError).
+Arguments. Every integer argument must be an int or an integer type with
+__index__ (a NumPy integer, an IntEnum such as CodeSet; not a bool, not a
+float) within the range of the C type it becomes (the notes of codes, image
+and strmatch name them: mostly int32, uint32 for code pages and flags, one
+byte for a code parameter or a fill), and a region is exactly four of them:
+anything else raises ArgumentError. ctypes alone would keep only the low bits
+of a larger int and pass those on.
+
+Errors. The documented failure values of the kernel, and the arguments refused
+before the kernel sees them, raise the exceptions of ocrkernel.Error:
+ArgumentError (also a ValueError) for what the kernel refuses or its C types
+cannot hold, NoMatchError, ConversionError (also a ValueError; for text the
+BIG5/GB string functions cannot encode or decode, also the codec's
+UnicodeEncodeError or UnicodeDecodeError), OutOfResourcesError (also a
+MemoryError) and LibraryNotFoundError (also an OSError).
 """
 
 from . import _errors, codes, image, strmatch

@@ -10,14 +10,27 @@ code sets), -32 to -255 a single byte negated.
 The code parameters (the display and the index code set) and the selected
 code-page table are process-wide: set_code_parameter and every conversion
 through a table change them for the whole process, every thread included.
+
+Every integer argument (a code, a class index, a code set, a position, a code
+page, flags) must be an int or an integer type with __index__ such as CodeSet
+(not a bool, not a float), within the range of the C type it becomes and of
+what the kernel accepts: a character code 0..0xFFFF, a code set 0..255 (int32
+for index_patch and index_reverse_patch, which take it so), a class index and a
+position int32, a code page and flags uint32. Anything else raises
+ArgumentError; nothing is passed on cut to the type's bits.
+
+Text that the BIG5/GB string functions cannot encode (a str with a character
+the source code page lacks) or decode (to_simplified and to_traditional, when
+the converted bytes are not valid text, as after a lead byte without its trail)
+raises ConversionError, also a UnicodeEncodeError or UnicodeDecodeError.
 """
 
 import contextlib
 import ctypes
 import enum
 
-from . import _native
-from ._errors import ArgumentError, ConversionError
+from . import _checks, _native
+from ._errors import ArgumentError, ConversionError, conversion_error
 
 __all__ = [
     "CodeSet", "BIG5_LAST_INDEX", "GB_LAST_INDEX", "SJIS_LAST_INDEX", "KSC_LAST_INDEX",
@@ -60,15 +73,23 @@ _ENCODINGS = {CodeSet.BIG5: "cp950", CodeSet.GB: "gb2312", CodeSet.SJIS: "cp932"
 
 
 def _code(code):
-    """A code as the kernel reads it: an int of 0..0xFFFF."""
-    code = int(code)
-    if not 0 <= code <= 0xFFFF:
-        raise ArgumentError("a character code is 0..0xFFFF, not %d" % code)
-    return code
+    """A code as the kernel reads it: an int of 0..0xFFFF (passed as uint32)."""
+    return _checks.integer(code, _native.u32, "a character code", 0, 0xFFFF)
+
+
+def _index(index, what="a class index"):
+    """A class index or position as the kernel reads it: an int32."""
+    return _checks.integer(index, _native.i32, what)
+
+
+def _code_set(code_set, what="a code set"):
+    """A code set as the kernel keeps it: an int of 0..255."""
+    return _checks.integer(code_set, _native.u8, what)
 
 
 def _double_byte_set(code_set):
     """code_set as a CodeSet with an index layout of its own (BIG5, GB, SJIS, KSC)."""
+    code_set = _code_set(code_set)
     try:
         code_set = CodeSet(code_set)
     except ValueError:
@@ -98,7 +119,7 @@ def index_to_code(index, code_set=None):
     (Index_to_BIG5 .. Index_to_KSC; an index without a character gives 0x20, an
     unassigned Hong Kong class of BIG5 gives 0). Without: the index code set of
     the code parameters (IndexToCode)."""
-    index = int(index)
+    index = _index(index)
     if code_set is None:
         return _native.kernel().IndexToCode(index)
     return getattr(_native.kernel(), _TO_CODE[_double_byte_set(code_set)])(index)
@@ -107,23 +128,26 @@ def index_to_code(index, code_set=None):
 def index_patch(code_set, index):
     """The real class index of a patch class in a code set (IndexPatch); every
     other index is returned unchanged."""
-    return _native.kernel().IndexPatch(int(code_set), int(index))
+    return _native.kernel().IndexPatch(_checks.integer(code_set, _native.i32, "a code set"),
+                                       _index(index))
 
 
 def index_reverse_patch(code_set, index):
     """Folds the real index of a patch character back into its patch class
     (IndexReversePatch); every other index is returned unchanged."""
-    return _native.kernel().IndexReversePatch(int(code_set), int(index))
+    return _native.kernel().IndexReversePatch(
+        _checks.integer(code_set, _native.i32, "a code set"), _index(index))
 
 
 def set_code_parameter(display, index):
     """Sets the display code set (the application's text) and the index code set
     (the recognizer's class index), both CodeSet values (or 255, treated as
-    ENGLISH). Both start at CodeSet.BIG5 when the library loads. Process-wide."""
-    for value in (display, index):
-        if not 0 <= int(value) <= 255:
-            raise ArgumentError("a code set is 0..255, not %d" % int(value))
-    _native.kernel().SetCodeParameter(int(display), int(index))
+    ENGLISH). Both start at CodeSet.BIG5 when the library loads. Process-wide.
+
+    Raises ArgumentError for a value that is not an integer of 0..255."""
+    display = _code_set(display, "the display code set")
+    index = _code_set(index, "the index code set")
+    _native.kernel().SetCodeParameter(display, index)
 
 
 def get_code_parameter():
@@ -177,9 +201,10 @@ def index_to_display_code(index, position=None):
     traditional form at that position among the forms of the GB character, the
     first form when the position is negative or beyond them
     (Index_to_code_with_offset)."""
+    index = _index(index)
     if position is None:
-        return _native.kernel().Index_to_code(int(index))
-    return _native.kernel().Index_to_code_with_offset(int(index), int(position))
+        return _native.kernel().Index_to_code(index)
+    return _native.kernel().Index_to_code_with_offset(index, _index(position, "the position"))
 
 
 def display_code_to_index(code):
@@ -210,10 +235,20 @@ def gb_code_to_big5(code):
     return tuple(out[:count])
 
 
+@contextlib.contextmanager
+def _converting():
+    """A with-block whose codec errors are raised as ConversionError."""
+    try:
+        yield
+    except (UnicodeDecodeError, UnicodeEncodeError) as e:
+        raise conversion_error(e) from None
+
+
 def _as_bytes(text, encoding):
     """text as bytes: a str encoded with encoding, bytes-like as they are."""
     if isinstance(text, str):
-        return text.encode(encoding)
+        with _converting():
+            return text.encode(encoding)
     return bytes(text)
 
 
@@ -240,7 +275,10 @@ def big5_to_gb(text):
     as code page 950 first) as GB 2312 bytes. A character without a simplified
     form becomes the double circle, GB_DEFAULT_CODE (0xA1F2); bytes below 0x80
     are copied, as is a lead byte at the end without its trail. The code
-    parameters are not read."""
+    parameters are not read.
+
+    Raises ConversionError (also a UnicodeEncodeError) for a str with a
+    character code page 950 lacks."""
     return _transcode(_as_bytes(text, "cp950"), _native.kernel().BIG5_to_GBs)
 
 
@@ -249,21 +287,38 @@ def gb_to_big5(text):
     as GB 2312 first) as BIG5 bytes, each character in its default traditional
     form. A character without one becomes the double circle, BIG5_DEFAULT_CODE
     (0xA1B7); bytes below 0x80 are copied, as is a lead byte at the end without
-    its trail. The code parameters are not read."""
+    its trail. The code parameters are not read.
+
+    Raises ConversionError (also a UnicodeEncodeError) for a str with a
+    character GB 2312 lacks."""
     return _transcode(_as_bytes(text, "gb2312"), _native.kernel().GB_to_BIG5s)
 
 
 def to_simplified(text):
     """A str of traditional characters in simplified ones: big5_to_gb, decoded
-    as GB 2312. The characters must be ones code page 950 holds."""
-    return big5_to_gb(text).decode("gb2312")
+    as GB 2312. The characters must be ones code page 950 holds.
+
+    Raises ConversionError for a str with a character code page 950 lacks (also
+    a UnicodeEncodeError) and for bytes whose conversion does not decode as
+    GB 2312, such as a lead byte without its trail (also a
+    UnicodeDecodeError)."""
+    converted = big5_to_gb(text)
+    with _converting():
+        return converted.decode("gb2312")
 
 
 def to_traditional(text):
     """A str of simplified characters in traditional ones (each in its default
     form): gb_to_big5, decoded as code page 950. The characters must be ones
-    GB 2312 holds."""
-    return gb_to_big5(text).decode("cp950")
+    GB 2312 holds.
+
+    Raises ConversionError for a str with a character GB 2312 lacks (also a
+    UnicodeEncodeError) and for bytes whose conversion does not decode as code
+    page 950, such as a lead byte without its trail (also a
+    UnicodeDecodeError)."""
+    converted = gb_to_big5(text)
+    with _converting():
+        return converted.decode("cp950")
 
 
 # ---- code pages -------------------------------------------------------------
@@ -282,13 +337,16 @@ def multibyte_to_wide(code_page, data, flags=0):
     whole process.
 
     Raises ConversionError when non-empty text converts to nothing (the platform
-    refused the code page or, with MB_ERR_INVALID_CHARS, an invalid sequence)."""
+    refused the code page or, with MB_ERR_INVALID_CHARS, an invalid sequence)
+    and ArgumentError for a code page or flags that are not uint32 integers."""
+    code_page = _checks.integer(code_page, _native.u32, "the code page")
+    flags = _checks.integer(flags, _native.u32, "the flags")
     data = bytes(data)
     if not data:
         return ""
-    capacity = len(data) + 1
+    capacity = _checks.integer(len(data) + 1, _native.i32, "the text's length in bytes + 1")
     wide = (ctypes.c_uint16 * capacity)()
-    n = _native.kernel().OCR_MultiByteToWideChar(int(code_page), int(flags), data, len(data),
+    n = _native.kernel().OCR_MultiByteToWideChar(code_page, flags, data, len(data),
                                                  wide, capacity)
     if n <= 0 and data[0] != 0:
         raise ConversionError("code page %d converted nothing of %d bytes" % (code_page, len(data)))
@@ -308,19 +366,23 @@ def wide_to_multibyte(code_page, text, flags=0, default_char=None, with_used_def
     Returns the bytes, or (bytes, used_default) with with_used_default, where
     used_default tells whether the platform put in the default character (always
     False through a built-in table). Raises ConversionError when a non-empty text
-    converts to nothing."""
+    converts to nothing, ArgumentError for a code page or flags that are not
+    uint32 integers."""
+    code_page = _checks.integer(code_page, _native.u32, "the code page")
+    flags = _checks.integer(flags, _native.u32, "the flags")
     wide_bytes = str(text).encode("utf-16-le", "surrogatepass")
     units = len(wide_bytes) // 2
     if not units:
         return (b"", False) if with_used_default else b""
     wide = (ctypes.c_uint16 * units).from_buffer_copy(wide_bytes)
-    capacity = 4 * units + 4
+    capacity = _checks.integer(4 * units + 4, _native.i32,
+                               "4 x the text's length in UTF-16 units + 4")
     out = ctypes.create_string_buffer(capacity)
     used = ctypes.c_int32(0)
     if isinstance(default_char, str):
         default_char = default_char.encode("ascii")
     default = None if default_char is None else bytes(default_char)
-    n = _native.kernel().OCR_WideCharToMultiByte(int(code_page), int(flags), wide, units, out,
+    n = _native.kernel().OCR_WideCharToMultiByte(code_page, flags, wide, units, out,
                                                  capacity, default, ctypes.byref(used))
     if n <= 0 and text[0] != "\0":
         raise ConversionError("code page %d converted nothing of %d characters"

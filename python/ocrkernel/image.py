@@ -16,12 +16,19 @@ multiple of 8, never belongs to a component.
 
 Components come from the kernel's component pool (at most 100000 at a time,
 shared by the process); they are read and given back within the call.
+
+Every integer argument (sizes, region bounds, min_pixels, method, parameter,
+threshold, a direction given as a number) must be an int or an integer type
+with __index__ (not a bool, not a float), within the range of the C type it
+becomes (int32 for all of them), else ArgumentError is raised; a region is
+exactly four such values. Nothing out of range is passed on cut to the type's
+bits.
 """
 
 import ctypes
 from typing import NamedTuple, Optional
 
-from . import _native
+from . import _checks, _native
 from ._errors import ArgumentError, OutOfResourcesError
 
 __all__ = ["PageImage", "Component", "Cut", "connected_components", "profile_cuts",
@@ -66,6 +73,8 @@ class Cut(NamedTuple):
 
 def _direction(direction):
     """VERTICAL or HORIZONTAL for "v", "h" or the kernel's values."""
+    if not isinstance(direction, str):
+        direction = _checks.integer(direction, _native.cint, "the direction")
     if direction in ("v", "V", VERTICAL):
         return VERTICAL
     if direction in ("h", "H", HORIZONTAL):
@@ -117,8 +126,8 @@ class PageImage:
     NumPy array, whose shape gives width and height. Use it in a with-block, or
     call close(), to give the bank back at once.
 
-    Raises ArgumentError for sizes that are not positive or data too short, and
-    OutOfResourcesError when the bank cannot be had."""
+    Raises ArgumentError for sizes that are not positive integers of int32 or
+    data too short, and OutOfResourcesError when the bank cannot be had."""
 
     def __init__(self, data, width=None, height=None, bytes_per_row=None):
         """Packs the page and copies it into a new bank."""
@@ -127,15 +136,15 @@ class PageImage:
             bytes_per_row = None
         elif width is None or height is None:
             raise ArgumentError("a packed page needs its width and height")
-        width, height = int(width), int(height)
-        if width < 1 or height < 1:
-            raise ArgumentError("a page is at least 1 x 1, not %d x %d" % (width, height))
+        width = _checks.integer(width, _native.i32, "the page width", 1)
+        height = _checks.integer(height, _native.i32, "the page height", 1)
+        if bytes_per_row is not None:
+            bytes_per_row = _checks.integer(bytes_per_row, _native.i32, "bytes_per_row", 1)
         self.width, self.height = width, height
         #: the bytes of one row of the bank
         self.bytes_per_row = (width + 7) // 8
         self._bank = -1
-        packed = _repacked(memoryview(data).cast("B"), width, height,
-                           None if bytes_per_row is None else int(bytes_per_row))
+        packed = _repacked(memoryview(data).cast("B"), width, height, bytes_per_row)
         self._buffer = ctypes.create_string_buffer(packed, len(packed))
         self._corral = _native.corral()
         handle = self._corral.mem_create_bank(b"PYTHON_PAGE", self.bytes_per_row, height)
@@ -176,20 +185,25 @@ class PageImage:
 
     def components(self, region=None, min_pixels=0):
         """The eight-connected components of the page, as Component tuples in
-        the order of each one's first pixel in a row-by-row scan.
+        the order in which a row-by-row scan meets them.
 
-        With a region (left, top, right, bottom), only the components whose
-        first pixel lies in it are reported, each whole (its box may reach out
-        of the region); a region past the page is cut to it. A component is
-        kept when it has more pixels than min_pixels.
+        With a region (left, top, right, bottom), only the region is scanned,
+        and every component met while scanning it (every one with a pixel in
+        the region) is reported, each whole: its box may reach out of the
+        region. A component with no pixel in the region is not reported. A
+        region past the page is cut to it. A component is kept when it has more
+        pixels than min_pixels.
 
-        Raises OutOfResourcesError when the kernel cannot have its memory or
-        the component pool gives out (the kernel prints why)."""
+        Raises ArgumentError for a region that is not four int32 values or a
+        min_pixels outside int32; OutOfResourcesError when the kernel cannot
+        have its memory or the component pool gives out (the kernel prints
+        why)."""
+        rect = None if region is None else ctypes.byref(_checks.rect(region))
+        min_pixels = _checks.integer(min_pixels, _native.cint, "min_pixels")
         image = self._image()
-        rect = None if region is None else ctypes.byref(_native.Rect(*map(int, region)))
         head = ctypes.POINTER(_native.CpntNode)()
         kernel = _native.kernel()
-        if kernel.GetComponentsByConnectedNeighborExt(ctypes.byref(image), rect, int(min_pixels),
+        if kernel.GetComponentsByConnectedNeighborExt(ctypes.byref(image), rect, min_pixels,
                                                       ctypes.byref(head)) != 1:
             raise OutOfResourcesError("the components of a %d x %d page could not be had"
                                       % (self.width, self.height))
@@ -207,13 +221,14 @@ class PageImage:
 
     def _region(self, region, direction):
         """A profile region as a Rect, refused outside the page or past 16-bit positions."""
-        left, top, right, bottom = map(int, region)
+        rect = _checks.rect(region)
+        left, top, right, bottom = rect.left, rect.top, rect.right, rect.bottom
         if not (0 <= left <= right < self.width and 0 <= top <= bottom < self.height):
             raise ArgumentError("the region %r is not inside the %d x %d page"
                                 % ((left, top, right, bottom), self.width, self.height))
         if (right if direction == VERTICAL else bottom) > _POSITION_MAX:
             raise ArgumentError("positions past %d cannot be cut" % _POSITION_MAX)
-        return _native.Rect(left, top, right, bottom)
+        return rect
 
     def _cuts(self, call, with_kinds):
         """The cuts a kernel call writes into a fresh record, its arrays given
@@ -242,19 +257,20 @@ class PageImage:
         margins left out on each side (kinds CUT_BLANK, CUT_STRONG, CUT_WEAK).
 
         Raises ArgumentError for a region outside the page, one 9 pixels wide
-        or narrower, positions past 32767 or a method other than 1, 2 and 3;
-        OutOfResourcesError when the kernel cannot have its memory."""
+        or narrower, positions past 32767, a method other than 1, 2 and 3 or a
+        parameter outside int32; OutOfResourcesError when the kernel cannot
+        have its memory."""
         direction = _direction(direction)
         rect = self._region(region, direction)
         if rect.right - rect.left <= 8:
             raise ArgumentError("a region is at least 10 pixels wide, not %d"
                                 % (rect.right - rect.left + 1))
-        if method not in (1, 2, 3):
-            raise ArgumentError("a profile method is 1, 2 or 3, not %r" % (method,))
+        method = _checks.integer(method, _native.cint, "the profile method", 1, 3)
+        parameter = _checks.integer(parameter, _native.cint, "the profile parameter")
         image = self._image()
         kernel = _native.kernel()
         return self._cuts(lambda cuts: kernel.binimg_profile(
-            ctypes.byref(image), ctypes.byref(rect), direction, method, cuts, int(parameter)),
+            ctypes.byref(image), ctypes.byref(rect), direction, method, cuts, parameter),
             method != 1)
 
     def ink_profile_cuts(self, region, direction="v", threshold=40, invert=False):
@@ -265,15 +281,16 @@ class PageImage:
         one cut goes at the first smallest count between each two runs. With
         invert, a clear bit is ink.
 
-        Raises ArgumentError for a region outside the page or positions past
-        32767."""
+        Raises ArgumentError for a region outside the page, positions past
+        32767 or a threshold outside int32."""
         direction = _direction(direction)
         rect = self._region(region, direction)
+        threshold = _checks.integer(threshold, _native.cint, "the threshold")
         self._image()
         kernel = _native.kernel()
         return self._cuts(lambda cuts: kernel.img_profile(
             self._buffer, self.bytes_per_row, ctypes.byref(rect), direction, cuts,
-            int(threshold), 1 if invert else 0), False)
+            threshold, 1 if invert else 0), False)
 
 
 def connected_components(data, width=None, height=None, bytes_per_row=None, *, region=None,

@@ -10,12 +10,18 @@ string.
 
 match_wordlist and match_FLE share the kernel's process-wide alignment state;
 str_similarity and most_similar_str_in_db keep their working storage in the call.
+
+The integer arguments (the record size, first, last and offset of
+most_similar_str_in_db, an int fill of match_FLE) must be ints or integer types
+with __index__ (not bools, not floats) that the C type they become holds: int32
+for the first four, one unsigned byte, 0..255, for the fill. Anything else
+raises ArgumentError; nothing is passed on cut to the type's bits.
 """
 
 import ctypes
 from typing import NamedTuple, Tuple
 
-from . import _native, codes
+from . import _checks, _native, codes
 from ._errors import ArgumentError, NoMatchError, OutOfResourcesError
 
 __all__ = ["MATCH_MAX_LEN", "str_similarity", "most_similar_str_in_db", "DbMatch",
@@ -79,7 +85,8 @@ class DbMatch(NamedTuple):
 
 
 def _table(table, size, offset, encoding):
-    """(bytes of fixed-size records, size, record count) of a table."""
+    """(bytes of fixed-size records, size, record count) of a table; size is
+    None or an int, and the size worked out for a sequence is checked too."""
     if isinstance(table, (bytes, bytearray, memoryview)):
         data = bytes(table)
         if size is None:
@@ -93,7 +100,7 @@ def _table(table, size, offset, encoding):
             raise ArgumentError("a string of %d bytes at offset %d does not fit records of %d "
                                 "bytes" % (longest, offset, size))
         data = b"".join(bytes(offset) + s + bytes(size - offset - len(s)) for s in strings)
-    size = int(size)
+    size = _checks.integer(size, _native.i32, "the record size")
     if size < 1:
         raise ArgumentError("the record size is 1 or more, not %d" % size)
     return data, size, len(data) // size
@@ -115,17 +122,24 @@ def most_similar_str_in_db(query, table, size=None, first=0, last=None, offset=0
 
     Raises ArgumentError, as the kernel refuses them, for an empty query, an
     offset not below the query's length (in bytes), a negative first, last or
-    offset, a size below 1; and for an offset not below size and a last past the
-    table's records. Raises OutOfResourcesError when the query is longer than
-    256 bytes and the kernel cannot have its working memory."""
+    offset, a size below 1; and for an offset not below size, a last past the
+    table's records, and a size, first, last or offset that is not an int32
+    integer. Raises OutOfResourcesError when the query is longer than 256 bytes
+    and the kernel cannot have its working memory."""
     query_bytes = _bytes(query, encoding, "the query")
-    offset, first = int(offset), int(first)
+    offset = _checks.integer(offset, _native.i32, "the offset", 0)
+    first = _checks.integer(first, _native.i32, "first", 0)
+    if last is not None:
+        last = _checks.integer(last, _native.i32, "last", 0)
+    if size is not None:
+        size = _checks.integer(size, _native.i32, "the record size")
     data, size, count = _table(table, size, offset, encoding)
-    last = count - 1 if last is None else int(last)
+    if last is None:
+        if not count:
+            raise ArgumentError("the table holds no record")
+        last = count - 1
     if not query_bytes:
         raise ArgumentError("the query is empty")
-    if offset < 0 or first < 0 or last < 0:
-        raise ArgumentError("first, last and offset are 0 or more")
     if offset >= len(query_bytes):
         raise ArgumentError("the offset %d is not below the query's length %d"
                             % (offset, len(query_bytes)))
@@ -174,15 +188,14 @@ def match_wordlist(s, words, encoding=None):
     s_bytes = _checked_length(_bytes(s, encoding, "the string"), "the string")
     words = list(words)
     encoded = [_bytes(w, encoding, "a word") for w in words]
-    if not encoded or len(encoded) > 0x7FFF:
-        raise ArgumentError("a word list holds 1 to 32767 words, not %d" % len(encoded))
+    count = _checks.integer(len(encoded), _native.i16, "the number of words", 1)
     if not all(encoded):
         raise ArgumentError("a word of the list is empty")
     listing = b"".join(w + b"\0" for w in encoded)
     room = max(len(s_bytes), max(len(w) for w in encoded)) + 1
     buffer = ctypes.create_string_buffer(s_bytes, room)
     out = (ctypes.c_int16 * MATCH_MAX_LEN)()
-    index = _native.kernel().match_wordlist(buffer, listing, len(encoded), out)
+    index = _native.kernel().match_wordlist(buffer, listing, count, out)
     if index < 0:
         raise NoMatchError("no word of the list maps a byte of %r" % (s,))
     return WordMatch(index, words[index], tuple(out[:len(s_bytes)]))
@@ -199,14 +212,18 @@ def match_FLE(s, pattern, fill="?", encoding=None):
     kind is put there; a look-alike on a place is corrected ("O" on "n" becomes
     "0", "1" on "a" becomes "l", ...); every fixed byte of the pattern is copied;
     places left empty hold fill (one byte: a str of one character, bytes of one,
-    or an int; a fill of 0 leaves zero bytes in the result).
+    or an int of 0..255; a fill of 0 leaves zero bytes in the result).
 
-    Raises ArgumentError for an s or a pattern longer than 128 bytes."""
+    Raises ArgumentError for an s or a pattern longer than 128 bytes and a fill
+    that is not one byte (an int outside 0..255, a bool or a float included)."""
     s_bytes = _checked_length(_bytes(s, encoding, "the string"), "the string")
     pattern_bytes = _checked_length(_bytes(pattern, encoding, "the pattern"), "the pattern")
     if isinstance(fill, str):
         fill = fill.encode(_encoding(encoding))
-    fill = bytes((fill,)) if isinstance(fill, int) else bytes(fill)
+    if isinstance(fill, (bytes, bytearray, memoryview)):
+        fill = bytes(fill)
+    else:
+        fill = bytes((_checks.integer(fill, _native.u8, "the fill"),))
     if len(fill) != 1:
         raise ArgumentError("the fill is one byte, not %r" % (fill,))
     room = max(len(s_bytes), len(pattern_bytes)) + 1

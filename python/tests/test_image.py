@@ -40,9 +40,11 @@ def test_components_of_a_packed_page():
     data, width, height = pack(PICTURE)
     assert ocrkernel.connected_components(data, width, height) == COMPONENTS
     assert ocrkernel.connected_components(data, width, height, min_pixels=5) == COMPONENTS[:1]
-    # A region reports the components whose first pixel lies in it, whole.
-    assert ocrkernel.connected_components(data, width, height, region=(10, 2, 19, 5)) == \
-        COMPONENTS[1:]
+    # A region reports every component met while scanning it, whole: the
+    # diagonal also when the region holds only its lower pixels.
+    for region in [(10, 2, 19, 5), (12, 4, 19, 6)]:
+        assert ocrkernel.connected_components(data, width, height, region=region) == \
+            COMPONENTS[1:], region
     assert COMPONENTS[1].width == 3 and COMPONENTS[1].height == 5
 
 

@@ -49,6 +49,7 @@ def test_most_similar_str_in_db():
     dict(query="tel", table=["telephone"], offset=3),      # not below the query's length
     dict(query="tel", table=["telephone"], first=-1),
     dict(query="tel", table=["telephone"], last=1),        # past the table
+    dict(query="tel", table=[]),                           # no record to be the last
     dict(query="tel", table=b"telephone\0", size=None),
     dict(query="tel", table=b"telephone\0", size=0),
     dict(query="tel", table=b"te\0", size=3, offset=2, last=1),

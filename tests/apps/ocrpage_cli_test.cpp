@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -88,11 +89,20 @@ protected:
         pixWrite(scratch("card.tif").c_str(), card, IFF_TIFF_G4);
         pixWriteTiff(scratch("two.tif").c_str(), card, IFF_TIFF_G4, "w");
         pixWriteTiff(scratch("two.tif").c_str(), en, IFF_TIFF_G4, "a");
+        PIX *grey = pixConvert1To8(nullptr, card, 255, 0);
+        pixWrite(scratch("card.jpg").c_str(), grey, IFF_JFIF_JPEG);
+        pixWrite(scratch("card.bmp").c_str(), card, IFF_BMP);
+        if (FILE *f = std::fopen(scratch("card.pam").c_str(), "wb")) {
+            pixWriteStreamPam(f, grey);
+            std::fclose(f);
+        }
+        pixDestroy(&grey);
         pixDestroy(&card);
         pixDestroy(&en);
     }
     static void TearDownTestSuite() {
-        for (const char *f : {"card.png", "card.tif", "two.tif"}) std::remove(scratch(f).c_str());
+        for (const char *f : {"card.png", "card.tif", "two.tif", "card.jpg", "card.bmp", "card.pam"})
+            std::remove(scratch(f).c_str());
     }
 };
 
@@ -270,6 +280,33 @@ const char *const small_memory = "ASAN_OPTIONS=\"$ASAN_OPTIONS:max_allocation_si
 const char *const small_memory = "ulimit -v 1048576; ";
 #endif
 
+std::string be16(uint32_t v) { return {char(v >> 8), char(v & 0xff)}; }
+std::string le32(uint32_t v) {
+    return {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
+}
+
+// A JPEG of a start marker and a frame header (of the given kind) for w x h grey
+// pixels, then data bytes.
+std::string jpeg(uint32_t w, uint32_t h, size_t data, unsigned char sof = 0xC0) {
+    return std::string("\xFF\xD8\xFF", 3) + char(sof) + be16(11) + char(8) + be16(h) + be16(w) +
+           std::string("\x01\x01\x11\x00", 4) + std::string(data, '\0');
+}
+
+// A BMP with a 40-byte information header for w x h pixels of bits each, no
+// compression, then data bytes.
+std::string bmp(int32_t w, int32_t h, uint32_t bits, size_t data) {
+    std::string head = "BM" + le32(uint32_t(54 + data)) + le32(0) + le32(54) + le32(40) +
+                       le32(uint32_t(w)) + le32(uint32_t(h)) + std::string("\x01\0", 2) +
+                       char(bits) + std::string(1, '\0') + std::string(24, '\0');
+    return head + std::string(data, '\0');
+}
+
+// A PAM header for w x h grey pixels (as given), then data bytes.
+std::string pam(const std::string &w, const std::string &h, size_t data) {
+    return "P7\nWIDTH " + w + "\nHEIGHT " + h + "\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n" +
+           std::string(data, '\0');
+}
+
 TEST_F(Files, DamagedOrUnsafeInputIsRefusedAtOnce) {
     const std::string png = slurp(scratch("card.png")), g4 = slurp(scratch("card.tif"));
     std::string huge_png = png;  // IHDR's width and height at 16 and 20
@@ -292,6 +329,20 @@ TEST_F(Files, DamagedOrUnsafeInputIsRefusedAtOnce) {
         {"big.tif", tiff(100000, 100000, 100), "its header gives 100000 x 100000 pixels"},
         {"half.tif", g4.substr(0, g4.size() / 2), "its data runs past the end of the file"},
         {"head.tif", g4.substr(0, 6), "its data runs past the end of the file"},
+        {"big.jpg", jpeg(60000, 60000, 1000), "its header gives 60000 x 60000 pixels, which take at "
+                                              "least 878907 bytes, but it holds 1000"},
+        {"flat.jpg", jpeg(100, 0, 1000), "its header gives a height of 0"},
+        {"thin.jpg", jpeg(0, 100, 1000, 0xC2), "its header gives a width of 0"},
+        {"cut.jpg", jpeg(100, 100, 0).substr(0, 9), "its frame header is cut short"},
+        {"big.bmp", bmp(100000, 100000, 1, 100), "its header gives 100000 x 100000 pixels"},
+        {"zero.bmp", bmp(0, 10, 1, 100), "its header gives a width of 0"},
+        {"tall.bmp", bmp(10, INT32_MIN, 1, 100),
+         "its header gives a height of 2147483648 (at most 2147483647)"},
+        {"cut.bmp", bmp(10, 10, 1, 0).substr(0, 20), "its header is cut short"},
+        {"big.pam", pam("100000", "100000", 10), "its header gives 100000 x 100000 pixels"},
+        {"flat.pam", pam("0", "5", 10), "its header gives a width of 0"},
+        {"wide.pam", pam("4294967297", "1", 10), "its header gives a width of 4294967297 (at most "
+                                                 "2147483647)"},
     };
     for (const Case &c : cases) {
         const std::string path = scratch(c.name);
@@ -302,10 +353,15 @@ TEST_F(Files, DamagedOrUnsafeInputIsRefusedAtOnce) {
             << c.name << ": " << o.err;
         std::remove(path.c_str());
     }
-    // a whole uncompressed TIFF of that kind is read
+    // a whole uncompressed TIFF of that kind is read, and so are whole JPEG, BMP
+    // and PAM files
     write_file(scratch("small.tif"), tiff(16, 8, 16));
     EXPECT_EQ(run_tool({scratch("small.tif")}).status, 0);
     std::remove(scratch("small.tif").c_str());
+    for (const char *f : {"card.jpg", "card.bmp", "card.pam"}) {
+        const Outcome o = run_tool({scratch(f)}, small_memory);
+        EXPECT_EQ(o.status, 0) << f << ": " << o.err;
+    }
 }
 
 TEST(Input, OnlyRegularFilesAreRead) {
@@ -433,6 +489,141 @@ void expect_schema(const std::string &out, const char *mode, const std::string &
                                    file, mode});
     EXPECT_EQ(o.status, 0) << what << ":\n" << o.err;
     std::remove(file.c_str());
+}
+
+// The tool started with args and the environment given (NAME=value) on top of
+// the test's, stdout and stderr into files of dir; its pid.
+pid_t start_tool(std::vector<std::string> args, const std::vector<std::string> &env,
+                 const std::string &dir) {
+    args.insert(args.begin(), OCRPAGE_PATH);
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string &e : env) putenv(strdup(e.c_str()));
+        std::freopen("/dev/null", "r", stdin);
+        std::freopen((dir + "/stdout").c_str(), "w", stdout);
+        std::freopen((dir + "/stderr").c_str(), "w", stderr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The processes whose parent is pid.
+std::vector<pid_t> children_of(pid_t pid) {
+    std::vector<pid_t> found;
+    for (const std::string &name : entries("/proc")) {
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = slurp("/proc/" + name + "/stat");
+        const size_t close = stat.rfind(')');  // the command may hold blanks
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == pid &&
+            state != 'Z')
+            found.push_back(pid_t(std::stol(name)));
+    }
+    return found;
+}
+
+// Waits (at most two minutes) until ready() holds; false when it never did.
+template <class Ready>
+bool wait_for(Ready ready) {
+    for (int ms = 0; ms < 120000; ms += 5) {
+        if (ready()) return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+size_t count_starting(const std::string &dir, const std::string &prefix) {
+    size_t n = 0;
+    for (const std::string &name : entries(dir)) n += name.rfind(prefix, 0) == 0;
+    return n;
+}
+
+// Far more temporary files than a fixed table would hold, all removed on a
+// signal: the first IMAGE's overlay goes to a FIFO that nobody reads, so its
+// worker waits there while the other workers read 80 cards, each with a part of
+// the dump made for it that waits for the first IMAGE's turn.
+TEST(Output, ASignalRemovesEveryTemporaryFileHoweverMany) {
+    const std::string dir = folder("many_temps"), tmp = dir + "/tmp";
+    mkdir(tmp.c_str(), 0755);
+    ASSERT_EQ(mkfifo((dir + "/ov-1.png").c_str(), 0644), 0);
+    std::vector<std::string> args = {"-j", "4", "--dump", dir + "/pages.dump", "--overlay",
+                                     dir + "/ov.png"};
+    for (int k = 0; k < 81; ++k) args.push_back(sample("card_tc"));
+    const pid_t pid = start_tool(args, {"TMPDIR=" + tmp}, dir);
+    ASSERT_GT(pid, 0);
+    // every item started: the staged dump and 81 parts, and the first worker's
+    // overlay waiting in TMPDIR
+    const bool all = wait_for([&] {
+        return count_starting(dir, ".pages.dump.") >= 82 && !entries(tmp).empty();
+    });
+    EXPECT_TRUE(all) << count_starting(dir, ".pages.dump.") << " temporary dump files";
+    kill(pid, SIGTERM);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM) << st;
+    usleep(100000);  // a worker left running would write on
+    EXPECT_EQ(count_starting(dir, ".pages.dump"), 0u) << "temporary dump files left";
+    EXPECT_TRUE(entries(tmp).empty()) << entries(tmp).size() << " temporary files left in TMPDIR";
+    for (const std::string &name : entries(dir))
+        EXPECT_TRUE(name.rfind("ov-", 0) == 0 || name == "tmp" || name == "stdout" ||
+                    name == "stderr")
+            << name << " left behind";
+    std::system(("rm -rf " + quoted(dir)).c_str());
+}
+
+// A worker killed at a chosen point: while it writes the overlay of the second
+// IMAGE (into a FIFO nobody reads), after its kernel has appended that page to
+// its part of the dump but before it has reported the page done. The page is
+// lost and only that page: the dump holds the other IMAGEs' pages, byte for byte
+// as a run without that IMAGE writes them, the JSON Lines have an object with
+// the lost page's error in its place, the worker's temporary overlay is removed,
+// and the exit status says a worker died.
+TEST_F(Files, AKilledWorkerLosesItsPageFromTheDumpAndTheJsonAlike) {
+    const std::string dir = folder("killed_worker"), tmp = dir + "/tmp";
+    mkdir(tmp.c_str(), 0755);
+    ASSERT_EQ(mkfifo((dir + "/ov-2.png").c_str(), 0644), 0);
+    const std::vector<std::string> images = {sample("card_tc"), sample("card_logo"),
+                                             sample("page_en"), scratch("card.png")};
+    std::vector<std::string> args = {"--json", "-j", "2", "--dump", dir + "/pages.dump",
+                                     "--overlay", dir + "/ov.png"};
+    args.insert(args.end(), images.begin(), images.end());
+    const pid_t pid = start_tool(args, {"TMPDIR=" + tmp}, dir);
+    ASSERT_GT(pid, 0);
+    // the other worker has read the rest and ended; this one waits at the FIFO
+    ASSERT_TRUE(wait_for([&] { return children_of(pid).size() == 1 && !entries(tmp).empty(); }));
+    const std::vector<pid_t> workers = children_of(pid);
+    ASSERT_EQ(workers.size(), 1u);
+    kill(workers[0], SIGKILL);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st)) << st;
+    EXPECT_EQ(WEXITSTATUS(st), 3);
+    const std::string out = slurp(dir + "/stdout"), err = slurp(dir + "/stderr");
+    EXPECT_NE(err.find(images[1] + ": the worker was ended by signal 9"), std::string::npos) << err;
+    // one line per page, the lost one with its error
+    std::istringstream lines(out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), 4u) << out;
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(json_text(got[k], "file"), images[k]);
+    EXPECT_EQ(json_number(got[1], "page"), 1);
+    EXPECT_EQ(json_text(got[1], "error"), "the worker was ended by signal 9");
+    EXPECT_EQ(got[0].find("\"error\""), std::string::npos);
+    expect_schema(out, "lines", "a lost page");
+    // the dump of the same run without the lost IMAGE
+    const Outcome want = run_tool({"-j", "1", "--dump", dir + "/want.dump", images[0], images[2],
+                                   images[3]});
+    ASSERT_EQ(want.status, 0) << want.err;
+    EXPECT_EQ(slurp(dir + "/pages.dump"), slurp(dir + "/want.dump"));
+    EXPECT_TRUE(entries(tmp).empty()) << "the killed worker's overlay was left in TMPDIR";
+    EXPECT_EQ(count_starting(dir, "."), 0u) << "a temporary file was left";
+    std::system(("rm -rf " + quoted(dir)).c_str());
 }
 
 TEST_F(Files, JsonFollowsTheSchema) {

@@ -3,6 +3,7 @@
 // to a buffer, and the bounding box of a point buffer.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -161,8 +162,24 @@ TEST(GetRegionSizeByPointBuffer, BoxesOfPointBuffers) {
         {"a negative count is no points", {{5, 5}}, -3, {32767, 32767, -32767, -32767}, -65533, -65533},
         {"one point", {{7, 3}}, 1, {7, 3, 7, 3}, 1, 1},
         {"only the first count points", {{2, 9}, {4, 1}, {100, 100}}, 2, {2, 1, 4, 9}, 3, 9},
+        // The box starts as the empty rectangle and takes a coordinate only
+        // when it passes it strictly, so the start values stay where no point
+        // passes them.
+        {"one point at x = -32768: the largest x stays -32767", {{-32768, 0}}, 1,
+         {-32768, 0, -32767, 0}, 2, 1},
+        {"one point at y = -32768: the largest y stays -32767", {{0, -32768}}, 1,
+         {0, -32768, 0, -32767}, 1, 2},
+        {"one point at -32767, -32767: the start values themselves", {{-32767, -32767}}, 1,
+         {-32767, -32767, -32767, -32767}, 1, 1},
+        {"one point at 32767, 32767", {{32767, 32767}}, 1, {32767, 32767, 32767, 32767}, 1, 1},
+        {"one point at 32768, 32768: the smallest x and y stay 32767", {{32768, 32768}}, 1,
+         {32767, 32767, 32768, 32768}, 2, 2},
         {"coordinates past the empty rectangle's bounds", {{40000, -40000}, {40010, -39990}}, 2,
-         {40000, -40000, 40010, -39990}, 11, 11},
+         {32767, -40000, 40010, -32767}, 7244, 7234},
+        {"the int32 extremes: sizes modulo 2^32", {{INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}}, 2,
+         {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 0, 0},
+        {"one point at the int32 extremes", {{INT32_MIN, INT32_MAX}}, 1,
+         {INT32_MIN, 32767, -32767, INT32_MAX}, 2147450882, 2147450881},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
