@@ -38,9 +38,10 @@ typedef struct ocr_point {
 typedef uint8_t **pixel_matrix;
 
 /* GetComponentsByConnectedNeighborExt() - the connected components of a page.
- * The whole page is unpacked into a matrix with a cleared one-pixel frame; the
- * region (left, top, right, bottom, inclusive; NULL for the whole page) is
- * scanned row by row, left to right, and every component met there is followed
+ * The page is read as packed rows, its outermost rows and columns left out (ink
+ * there belongs to no component); the region (left, top, right, bottom,
+ * inclusive; NULL for the whole page) is taken as a scan row by row, left to
+ * right, would take it, and every component met there is followed
  * over the whole page, also outside the region, so a component that starts in the
  * region is reported whole, with a box that may reach outside it, and one wholly
  * outside is not reported. A region reaching beyond the page is cut to the page
@@ -58,12 +59,11 @@ typedef uint8_t **pixel_matrix;
  * took released (components already made go back to the pool), when the rows or
  * the bytes per row are not positive or too large, the bytes per row are more
  * than a row of the bank holds (mem_bank_record_size; then before anything is
- * taken or read), a row cannot be fetched, the matrix or the point buffer cannot
- * be had, or the component pool cannot give a record (cpnt_alloc has then
+ * taken or read), a row cannot be fetched, the working memory cannot be had, or
+ * the component pool cannot give a record (cpnt_alloc has then
  * printed "cpnt free list is empty\n" and "cpnt_node_alloc err\n").
- * Memory: the matrix (rows x 8 * bytes_per_row bytes) and a point buffer sized
- * for a component as large as the page (8 bytes a pixel), of which only the part
- * a component's search reaches is ever written. */
+ * Memory: the labels of the runs of ink (growing by doubling) and two rows of
+ * runs, never the page unpacked. */
 OCRK_API int OCRK_CALL GetComponentsByConnectedNeighborExt(const bank_image *image, const ocr_rect *region,
                                                  int min_pixels, cpnt_node **out);
 
