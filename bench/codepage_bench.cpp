@@ -1,8 +1,8 @@
 // codepage_bench: 4 MB of text of each table code page (950, 936, 932, 949) to
 // UTF-16 through OCR_MultiByteToWideChar and the committed code-table file,
 // against glibc iconv (CP950, CP936, CP932, CP949 -> UTF-16LE) on the same bytes,
-// in one run; and the first call of each side in a fresh process (ours maps the
-// file and makes its index; iconv opens and loads its converter).
+// in one run; and the first call of each side in a fresh process (ours reads the
+// file into memory and makes its index; iconv opens and loads its converter).
 //
 // The texts are the sample pages' ground truth in each code page, line after line
 // until 4 MB: BIG5 the traditional Chinese card and the simplified Chinese page

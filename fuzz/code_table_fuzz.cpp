@@ -13,7 +13,7 @@
 // table's fast rows, so this compares them with the search on arbitrary, unsorted
 // and unterminated tables. A file table converts nothing back; a built-in table
 // gives every byte of the text back up to the first byte it lacks. Afterwards no
-// mapping and no heap block is left.
+// mapping and no heap block is left (the copy of the file is freed).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     std::free(mb);
 
-    // released, the file is unmapped
+    // released, the copy of the file is freed
     ocrk::detail::release_code_table();
     FUZZ_CHECK(fuzz::Live::now() == before);
     return 0;

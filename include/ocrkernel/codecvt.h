@@ -223,15 +223,17 @@ OCRK_API uint16_t OCRK_CALL IndexToCode(int32_t index);
  * page numbers. Eight code pages convert through tables of the library's own:
  *
  *   932 "sjis.bin"   936 "gb.bin"   949 "ksc.bin"   950 "big5.bin"
- *        files of the code-table folder (set_code_converte_path), used in place
- *        through a read-only mapping of libcorral
+ *        files of the code-table folder (set_code_converte_path), each read
+ *        whole into memory of the library's own when its code page is selected
  *   1250, 1251, 1252, 1253
  *        built in: exactly the byte values that these Windows code pages define
  *        (251, 255, 251 and 239 of them)
  *
- * Every other code page (0 included), and 932..950 when the file cannot be opened
- * or mapped, is the platform's conversion with the same arguments (the system's on
- * Windows, iconv elsewhere); the next call tries the file again.
+ * Every other code page (0 included), and 932..950 when the file is missing, is
+ * not a regular file, or cannot be read or held in memory, is the platform's
+ * conversion with the same arguments (the system's on Windows, iconv elsewhere);
+ * the next call tries the file again. A FIFO, a folder, a device or a socket at a
+ * table file's name counts as a missing file, and opening it never waits.
  *
  * Table format: 4-byte records of code (a single byte, or lead byte * 256 + trail
  * byte) and UTF-16 unit, both unsigned 16-bit little-endian, sorted by code
@@ -245,9 +247,12 @@ OCRK_API uint16_t OCRK_CALL IndexToCode(int32_t index);
  * record the byte 0).
  *
  * One table is selected at a time: the first conversion for one of the eight code
- * pages selects its table, a file staying mapped until a conversion for any other
- * code page releases it. close_code_converter does not release it. The selection
- * is process-wide and unguarded: conversions must not overlap. */
+ * pages selects its table, which is kept until a conversion for any other code
+ * page releases it. close_code_converter does not release it. A file's table is
+ * the file as it was read when its code page was selected: a file rewritten, cut
+ * short or removed while its table is selected changes no answer (and raises no
+ * signal) until that table is released; the next selection reads the file again.
+ * The selection is process-wide and unguarded: conversions must not overlap. */
 
 /* The Windows flag values that the platform's conversions take. */
 #define OCRK_MB_PRECOMPOSED       0x001 /* accepted; no composition is done */
@@ -264,6 +269,8 @@ OCRK_API uint16_t OCRK_CALL IndexToCode(int32_t index);
  * code without a record; a zero byte ends the conversion, writing a 0 unit (when
  * there is room for it) that is not counted; at most wide_cap units are written
  * (no size query: a capacity of 0 converts nothing). flags do not matter.
+ * A code-table file that changes while its table is selected gives the old
+ * answers: the table is the file as read at the selection.
  * Returns, through a table, the number of characters converted, or -1 when mb or
  * wide is NULL; otherwise what the platform's MultiByteToWideChar answers for the
  * same arguments (the units written, or 0 on failure). Nothing past mb_len bytes
@@ -278,7 +285,8 @@ OCRK_API int32_t OCRK_CALL OCR_MultiByteToWideChar(uint32_t code_page, uint32_t 
  * 0 byte that is not counted. The tables of the files convert only towards
  * Unicode: through one nothing is written and the answer is 0. flags,
  * default_char and used_default do not matter through a table (used_default is
- * not written).
+ * not written). A selected file's table answers 0 whatever happens to the file
+ * afterwards, until it is released.
  * Returns, through a table, the number of units converted, 0 for a file's table,
  * or -1 when wide or mb is NULL; otherwise what the platform's WideCharToMultiByte
  * answers for the same arguments (the bytes written, or 0 on failure; a unit the

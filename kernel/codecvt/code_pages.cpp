@@ -1,4 +1,4 @@
-/* code_pages.cpp - code-page conversion with mapped tables.
+/* code_pages.cpp - code-page conversion through code tables.
  *
  * Exported: OCR_MultiByteToWideChar, OCR_WideCharToMultiByte.
  * Internal: select_code_table, release_code_table, code_table_lookup,
@@ -6,16 +6,26 @@
  *
  * Eight code pages convert through a table of the library's own instead of the
  * system: 932, 936, 949 and 950 through the code-table files "sjis.bin", "gb.bin",
- * "ksc.bin" and "big5.bin" of the code-table folder, used in place through a
- * read-only mapping, and 1250 to 1253 through tables built into the library. A
- * table is an array of 4-byte records (code, UTF-16 unit, both little-endian)
- * sorted by code and ended by a record of code 0xFFFF. Every other code page,
- * and a code page whose file is missing or cannot be mapped, goes to the system.
+ * "ksc.bin" and "big5.bin" of the code-table folder, and 1250 to 1253 through
+ * tables built into the library. A table is an array of 4-byte records (code,
+ * UTF-16 unit, both little-endian) sorted by code and ended by a record of code
+ * 0xFFFF. Every other code page, and a code page whose file is missing, is no
+ * regular file or cannot be read, goes to the system.
+ *
+ * A code-table file is read whole, once, when its code page is selected, into a
+ * heap block of the selection's own (at most the 65536 records that a table can
+ * use; the files of the library are 40 to 90 KB). The conversions read only that
+ * copy, so a file that is rewritten, cut short or removed while its table is
+ * selected changes nothing: they give the answers of the file as it was read
+ * (a mapping of the file would fault on the pages past a shortened end). The
+ * file must be a regular one, checked on the opened file itself: a FIFO would
+ * block the open until a writer came, and a folder, a device or a socket holds no
+ * table; any of them counts as a missing file.
  *
  * One table is selected at a time. A conversion for the selected code page uses it
- * at once; a conversion for any other code page first releases it (unmapping a
- * file), then selects the new one if it has a table. A selection counts the
- * records before the terminator, never looking past the mapped length: a file
+ * at once; a conversion for any other code page first releases it (freeing a
+ * file's copy), then selects the new one if it has a table. A selection counts the
+ * records before the terminator, never looking past the bytes read: a file
  * without a terminator is cut at its last whole record, a file shorter than one
  * record is refused.
  *
@@ -52,6 +62,8 @@ namespace {
 
 constexpr size_t record_bytes = 4;
 constexpr int32_t max_records = 65536;
+/* The most of a code-table file that a table can use: its first 65536 records. */
+constexpr size_t max_table_bytes = static_cast<size_t>(max_records) * record_bytes;
 constexpr uint16_t terminator_code = 0xFFFF;
 
 /* ---- built-in tables --------------------------------------------------------------- */
@@ -152,8 +164,9 @@ struct selected_table {
     bool selected;
     uint32_t code_page;
     int kind;                      /* builtin_table_kind or file_table_kind */
-    const unsigned char *table;    /* the first record; the mapping itself for a file */
-    size_t size;              /* bytes of the table (the mapped length of a file) */
+    const unsigned char *table;    /* the first record: a built-in table, or file_copy */
+    unsigned char *file_copy;      /* a file's bytes as read (a heap block), or null */
+    size_t size;              /* bytes of the table (of file_copy for a file) */
     int32_t entries;          /* records before the terminator, or whole records when cut */
     bool terminated;               /* the record at entries is the terminator */
     row_state rows_made;           /* whether rows has been made for this table */
@@ -161,7 +174,7 @@ struct selected_table {
     table_row rows[256];           /* rising tables: the records of each lead byte */
 };
 
-selected_table selection = {false, 0, builtin_table_kind, nullptr, 0, 0, false, rows_not_made, nullptr, {}};
+selected_table selection = {false, 0, builtin_table_kind, nullptr, nullptr, 0, 0, false, rows_not_made, nullptr, {}};
 
 constexpr size_t index_codes = 65536;
 
@@ -303,11 +316,12 @@ const uint16_t *make_index()
     return index;
 }
 
-/* Maps the code-table file of that name in the code-table folder as the table
- * (kind 2); its entries are not counted yet. False, with nothing mapped, when
+/* Reads the code-table file of that name in the code-table folder into a heap
+ * block as the table (kind 2): the whole file, or its first max_table_bytes when
+ * it is longer; its entries are not counted yet. False, with nothing kept, when
  * folder and name exceed OCRK_CODE_FOLDER_MAX characters together (the path is
- * never cut), the file cannot be opened or mapped, or it is shorter than one
- * record. */
+ * never cut), the file cannot be opened, is no regular file, cannot be measured
+ * or read in full, or is shorter than one record, and when no block can be had. */
 bool load_code_table_file(const char *name)
 {
     const char *folder = code_table_folder();
@@ -318,73 +332,56 @@ bool load_code_table_file(const char *name)
     std::memcpy(path, folder, folder_len);
     std::memcpy(path + folder_len, name, name_len + 1);
 
-    OCR_FILE *probe = OCR_fopen(path, "rb");
-    if (probe == nullptr)
+    /* A code-table file must be a regular file: OCR_fopen_regular opens without
+     * waiting and refuses, on the opened file, a FIFO (whose plain open would
+     * block until a writer came), a folder, a device and a socket. */
+    OCR_FILE *file = OCR_fopen_regular(path, "rb");
+    if (file == nullptr)
         return false;
-    OCR_fclose(probe);
-
-    const void *map = OCR_MemoryMap_short(path, 0);
-    if (map == nullptr)
-        return false;
-    const size_t size = OCR_MemoryMapSize(map);
-    if (size < record_bytes) {
-        OCR_FreeMemoryMap(map);
-        return false;
+    long length = -1;
+    if (OCR_fseek(file, 0, 2) == 0)
+        length = OCR_ftell(file);
+    unsigned char *copy = nullptr;
+    size_t size = 0;
+    if (length >= static_cast<long>(record_bytes) && OCR_fseek(file, 0, 0) == 0) {
+        size = static_cast<size_t>(length) < max_table_bytes ? static_cast<size_t>(length)
+                                                             : max_table_bytes;
+        copy = static_cast<unsigned char *>(OCR_malloc(size));
+        /* a file cut short while it is read is refused rather than half used */
+        if (copy != nullptr && OCR_fread(copy, 1, size, file) != size) {
+            OCR_free(copy);
+            copy = nullptr;
+        }
     }
-    selection.table = static_cast<const unsigned char *>(map);
+    /* the file was only read: what its close answers cannot change the copy */
+    OCR_fclose(file);
+    if (copy == nullptr)
+        return false;
+    selection.table = copy;
+    selection.file_copy = copy;
     selection.size = size;
     selection.kind = file_table_kind;
     return true;
 }
 
+/* How a conversion tells a lead byte: never (a built-in single-byte table), or
+ * by the rule of CChHigh under the index code set, which is either Shift-JIS's or
+ * that of all the other sets. */
+enum lead_rule { no_lead_bytes, sjis_lead_bytes, other_lead_bytes };
+
 /* Multibyte text to UTF-16 through the selected table, each code looked up by
- * find. With a double-byte table a lead byte (by the rule of CChHigh under
- * index_set) forms one code with the next byte. */
-template <bool DoubleByte, class Find>
-int32_t convert_to_wide(const unsigned char *in, size_t left, uint16_t *wide,
-                             int32_t wide_cap, uint8_t index_set, Find find)
-{
-    int32_t n = 0;
-    while (left > 0 && n < wide_cap) {
-        const unsigned char b = in[0];
-        if (b == 0) {
-            wide[n] = 0;
-            return n;
-        }
-        uint16_t code = b;
-        size_t used = 1;
-        /* A lead byte without its trail (at the end of the input, or before the
-         * terminating zero) is looked up alone. */
-        if (DoubleByte && left >= 2 && in[1] != 0 && is_lead_byte(index_set, b)) {
-            code = static_cast<uint16_t>(b << 8 | in[1]);
-            used = 2;
-        }
-        wide[n++] = find(code);
-        in += used;
-        left -= used;
-    }
-    return n;
-}
-
-/* The same, the index code set read once for the whole conversion. */
-template <class Find>
-int32_t convert_to_wide(const unsigned char *in, size_t left, uint16_t *wide,
-                             int32_t wide_cap, Find find)
-{
-    if (selection.kind != file_table_kind)
-        return convert_to_wide<false>(in, left, wide, wide_cap, 0, find);
-    const uint8_t index_set = index_code_set();
-    if (index_set == CODE_SJIS)
-        return convert_to_wide<true>(in, left, wide, wide_cap, CODE_SJIS, find);
-    return convert_to_wide<true>(in, left, wide, wide_cap, CODE_BIG5, find);
-}
-
-/* Multibyte text to UTF-16 through the direct index of a file table: what
- * convert_to_wide<true> gives, under the lead-byte rule of Shift-JIS (Sjis) or of
- * the other sets. */
-template <bool Sjis>
-int32_t index_to_wide(const unsigned char *in, size_t left, uint16_t *wide,
-                           int32_t wide_cap, const uint16_t *index)
+ * find. Under a lead-byte rule a lead byte forms one code with the next byte; a
+ * lead byte without its trail (at the end of the input, or before the
+ * terminating zero) is looked up alone. A zero byte writes a zero unit and ends
+ * the conversion, uncounted; at most wide_cap units are written.
+ *
+ * Each walk is a function of its own that starts on a cache line: the speed of
+ * its loop (a few instructions around one load from the direct index) depends on
+ * where that loop falls across cache lines by up to a third, and this keeps it
+ * from depending on the code around it. */
+template <lead_rule Rule, class Find>
+[[gnu::noinline, gnu::aligned(64)]] int32_t walk_to_wide(const unsigned char *in, size_t left,
+                                                         uint16_t *wide, int32_t wide_cap, Find find)
 {
     int32_t n = 0;
     while (left >= 2 && n < wide_cap) {
@@ -393,12 +390,13 @@ int32_t index_to_wide(const unsigned char *in, size_t left, uint16_t *wide,
             wide[n] = 0;
             return n;
         }
-        if (is_lead_byte(Sjis ? CODE_SJIS : CODE_BIG5, b) && in[1] != 0) {
-            wide[n++] = index[b << 8 | in[1]];
+        if (Rule != no_lead_bytes && is_lead_byte(Rule == sjis_lead_bytes ? CODE_SJIS : CODE_BIG5, b) &&
+            in[1] != 0) {
+            wide[n++] = find(static_cast<uint16_t>(b << 8 | in[1]));
             in += 2;
             left -= 2;
         } else {
-            wide[n++] = index[b];
+            wide[n++] = find(static_cast<uint16_t>(b));
             ++in;
             --left;
         }
@@ -408,9 +406,22 @@ int32_t index_to_wide(const unsigned char *in, size_t left, uint16_t *wide,
             wide[n] = 0;
             return n;
         }
-        wide[n++] = index[in[0]];
+        wide[n++] = find(in[0]);
     }
     return n;
+}
+
+/* The same, the lead-byte rule chosen once for the whole conversion: none for a
+ * built-in table, else by the index code set. */
+template <class Find>
+int32_t convert_to_wide(const unsigned char *in, size_t left, uint16_t *wide, int32_t wide_cap,
+                        Find find)
+{
+    if (selection.kind != file_table_kind)
+        return walk_to_wide<no_lead_bytes>(in, left, wide, wide_cap, find);
+    if (index_code_set() == CODE_SJIS)
+        return walk_to_wide<sjis_lead_bytes>(in, left, wide, wide_cap, find);
+    return walk_to_wide<other_lead_bytes>(in, left, wide, wide_cap, find);
 }
 
 /* Multibyte text to UTF-16 through the selected table. */
@@ -424,9 +435,8 @@ int32_t table_to_wide(const char *mb, int32_t mb_len, uint16_t *wide,
     const unsigned char *t = selection.table;
     if (left > short_input) {
         if (const uint16_t *index = make_index())
-            return index_code_set() == CODE_SJIS
-                       ? index_to_wide<true>(in, left, wide, wide_cap, index)
-                       : index_to_wide<false>(in, left, wide, wide_cap, index);
+            return convert_to_wide(in, left, wide, wide_cap,
+                                   [index](uint16_t code) { return index[code]; });
     }
     if (left > short_input && make_rows())
         return convert_to_wide(in, left, wide, wide_cap,
@@ -460,8 +470,8 @@ int32_t table_to_multibyte(const uint16_t *wide, int32_t wide_len, char *mb,
 
 void release_code_table()
 {
-    if (selection.kind == file_table_kind && selection.table != nullptr)
-        OCR_FreeMemoryMap(selection.table);
+    OCR_free(selection.file_copy);
+    selection.file_copy = nullptr;
     OCR_free(selection.index);
     selection.index = nullptr;
     selection.selected = false;
@@ -534,12 +544,14 @@ uint16_t code_table_reverse_lookup(uint16_t unit)
 code_table_view selected_code_table()
 {
     return {selection.selected, selection.code_page, selection.kind, selection.table,
-            selection.entries, selection.terminated};
+            selection.size, selection.entries, selection.terminated};
 }
 
 } // namespace ocrk::detail
 
 using namespace ocrk::detail;
+
+extern "C" {
 
 OCRK_API int32_t OCR_MultiByteToWideChar(uint32_t code_page, uint32_t flags, const char *mb,
                                          int32_t mb_len, uint16_t *wide, int32_t wide_cap)
@@ -558,3 +570,5 @@ OCRK_API int32_t OCR_WideCharToMultiByte(uint32_t code_page, uint32_t flags, con
     return ocrk::platform::WideCharToMultiByte(code_page, flags, wide, wide_len, mb, mb_cap,
                                                default_char, used_default);
 }
+
+} // extern "C"

@@ -4,6 +4,7 @@
 #ifndef OCRK_CODECVT_CODE_PAGES_H
 #define OCRK_CODECVT_CODE_PAGES_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ocrkernel/codecvt.h"
@@ -11,7 +12,8 @@
 namespace ocrk::detail {
 
 /* The kinds of selected table: built into the library (single-byte code pages) or
- * a mapped code-table file (double-byte code pages). */
+ * a code-table file, read into a heap block of the selection's own (double-byte
+ * code pages). */
 constexpr int builtin_table_kind = 1;
 constexpr int file_table_kind = 2;
 
@@ -19,12 +21,14 @@ constexpr int file_table_kind = 2;
  * 4-byte records (code, UTF-16 unit, little-endian) sorted by code; entries is the
  * number of records before the terminating record of code 0xFFFF, or, when the
  * table has none within its length (a file cut short), the number of whole
- * records; terminated says which. */
+ * records; terminated says which. size is the bytes of the table: for a file,
+ * those read from it, the length of the block that table starts. */
 struct code_table_view {
     bool selected;
     uint32_t code_page;
     int kind;
     const unsigned char *table;
+    size_t size;
     int32_t entries;
     bool terminated;
 };
@@ -32,12 +36,14 @@ code_table_view selected_code_table();
 
 /* Selects the table of a code page: at once when it is the selected one; else the
  * selected table is released first, then the file of 932, 936, 949 or 950 is
- * loaded from the code-table folder, or the built-in table of 1250..1253 taken.
+ * read from the code-table folder, or the built-in table of 1250..1253 taken.
  * False (nothing selected then) for every other code page and for a file that
- * cannot be loaded. */
+ * cannot be read (missing, no regular file, shorter than one record) or whose
+ * copy cannot be had. */
 bool select_code_table(uint32_t code_page);
 
-/* Unmaps a selected file; afterwards nothing is selected. */
+/* Frees the copy of a selected file (and the direct index of its codes);
+ * afterwards nothing is selected. */
 void release_code_table();
 
 /* The unit of a code in the selected table (the terminator included), 0 when it

@@ -1,6 +1,6 @@
 // Code-page conversion: the built-in single-byte tables and the code-table files
 // against the reference converter, the selection of one table at a time as
-// corral's mappings show it, the conversions through a table, and table files
+// corral's heap shows it, the conversions through a table, and table files
 // that are damaged.
 #include <gtest/gtest.h>
 
@@ -46,7 +46,17 @@ bool big5_through_file() {
     return OCR_WideCharToMultiByte(950, 0, &a, 1, out, 4, nullptr, nullptr) == 0;
 }
 
-using CodePages = CodeTables;
+// A file's table is a heap block of the selection's own, read when the code page
+// is selected and freed when it is released: corral's heap counts show both.
+struct CodePages : CodeTables {
+    // The heap blocks taken since the test began and still held: while a file's
+    // table is selected, its copy, and once a long conversion has made it, the
+    // direct index of its codes.
+    long blocks_held() const { return corral_live_heap_blocks() - heap_before; }
+    // The heap blocks asked for since corral's faults were last armed or
+    // disarmed; every read of a table file asks for one.
+    static long heap_takes() { return corral_fault_calls(CORRAL_FAULT_HEAP); }
+};
 
 // Every byte of 1250..1253 gives the reference's unit, the undefined ones 0, and
 // every defined unit goes back to its byte. A C1 control that the reference gives
@@ -77,7 +87,7 @@ TEST_F(CodePages, SingleByteTablesMatchTheReference) {
         }
         EXPECT_EQ(defined, c.defined) << c.cp;
     }
-    EXPECT_EQ(corral_live_mappings(), 0) << "built-in tables map nothing";
+    EXPECT_EQ(blocks_held(), 0) << "built-in tables read no file";
 }
 
 TEST_F(CodePages, SingleByteCases) {
@@ -99,7 +109,7 @@ TEST_F(CodePages, SingleByteCases) {
 
 // The committed files against the reference, and with no file the system path:
 // every code of a file gives the reference's unit either way.
-class TableFiles : public CodeTables, public ::testing::WithParamInterface<TableFile> {};
+class TableFiles : public CodePages, public ::testing::WithParamInterface<TableFile> {};
 
 TEST_P(TableFiles, EveryCodeMatchesTheReference) {
     const TableFile &f = GetParam();
@@ -111,7 +121,7 @@ TEST_P(TableFiles, EveryCodeMatchesTheReference) {
 
     for (bool with_file : {true, false}) {
         if (with_file) use_committed_tables(); else use_own_folder();
-        const long made = corral_mappings_made();
+        const long takes = heap_takes();
         for (const Record &r : records) {
             const std::string bytes = code_bytes(r.code);
             uint16_t w[4] = {0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE};
@@ -121,7 +131,7 @@ TEST_P(TableFiles, EveryCodeMatchesTheReference) {
             ASSERT_EQ(w[0], peer.unit(r.code)) << f.name << " " << std::hex << r.code;
             ASSERT_EQ(w[0], r.unit) << f.name << " " << std::hex << r.code;
         }
-        EXPECT_EQ(corral_mappings_made() - made, with_file ? 1 : 0) << "the file is mapped once";
+        EXPECT_EQ(heap_takes() - takes, with_file ? 1 : 0) << "the file is read once";
         release_code_table_selection();
     }
 
@@ -174,54 +184,53 @@ INSTANTIATE_TEST_SUITE_P(, TableFiles, ::testing::ValuesIn(table_files),
                              return name.substr(0, name.find('.'));
                          });
 
-// One mapping at a time: the next code page's selection releases the first one
-// before it maps, and a code page without a table releases it and converts alone.
-TEST_F(CodePages, SelectionReleasesBeforeTheNextMapping) {
+// One table at a time: the next code page's selection releases the first one
+// before it reads its file, and a code page without a table releases it and
+// converts alone.
+TEST_F(CodePages, SelectionReleasesBeforeTheNextTable) {
     use_committed_tables();
-    const long made = corral_mappings_made(), freed = corral_mappings_freed();
+    const long takes = heap_takes();
     EXPECT_EQ(to_wide(932, "\x82\xA0").units, U({0x3042}));
-    EXPECT_EQ(corral_live_mappings(), 1);
+    EXPECT_EQ(blocks_held(), 1);
     EXPECT_EQ(to_wide(932, "\x82\xA2").units, U({0x3044}));
-    EXPECT_EQ(corral_mappings_made() - made, 1) << "the selected table is used as it is";
+    EXPECT_EQ(heap_takes() - takes, 1) << "the selected table is used as it is";
 
     EXPECT_EQ(to_wide(936, "\xD6\xD0").units, U({0x4E2D}));
-    EXPECT_EQ(corral_mappings_made() - made, 2);
-    EXPECT_EQ(corral_mappings_freed() - freed, 1);
-    EXPECT_EQ(corral_live_mappings(), 1);
+    EXPECT_EQ(heap_takes() - takes, 2);
+    EXPECT_EQ(blocks_held(), 1) << "the table of 932 is freed";
 
     // 437 has no table: "gb.bin" goes, and the system converts (0x80 is C cedilla).
     EXPECT_EQ(to_wide(437, "\x80"), (Wide{1, {0x00C7}}));
-    EXPECT_EQ(corral_mappings_freed() - freed, 2);
-    EXPECT_EQ(corral_live_mappings(), 0);
+    EXPECT_EQ(blocks_held(), 0);
 
-    // The release comes first: when the next mapping fails, nothing stays mapped,
-    // and that call is the system's.
+    // The release comes first: when the next table cannot be had, nothing stays
+    // held, and that call is the system's.
     EXPECT_EQ(to_wide(932, "\x82\xA0").units, U({0x3042}));
-    corral_fault_arm(CORRAL_FAULT_MAP, 1, 0);
+    corral_fault_arm(CORRAL_FAULT_HEAP, 1, 0);
     EXPECT_EQ(to_wide(936, "\x80").units, U({0x20AC})) << "the system's euro sign";
-    EXPECT_EQ(corral_live_mappings(), 0);
-    EXPECT_EQ(to_wide(936, "\x80").units, U({0})) << "the next call maps the file again";
-    EXPECT_EQ(corral_live_mappings(), 1);
+    EXPECT_EQ(blocks_held(), 0);
+    EXPECT_EQ(to_wide(936, "\x80").units, U({0})) << "the next call reads the file again";
+    EXPECT_EQ(blocks_held(), 1);
 }
 
 TEST_F(CodePages, CodePageZeroNeverUsesATable) {
     use_committed_tables();
     EXPECT_EQ(to_wide(950, "\xA4\xA4").units, U({0x4E2D}));
-    const long made = corral_mappings_made();
+    const long takes = heap_takes();
     ReferenceCodec ansi(default_ansi_code_page());
     const uint16_t euro = ansi.unit(0x80);
     if (ansi.code_page() == 1252) {
         EXPECT_EQ(euro, 0x20AC);
     }
     EXPECT_EQ(to_wide(0, "\x80"), (Wide{1, {euro}})) << "the default ANSI code page " << ansi.code_page();
-    EXPECT_EQ(corral_live_mappings(), 0) << "the call released the table of 950";
+    EXPECT_EQ(blocks_held(), 0) << "the call released the table of 950";
     const uint16_t han = 0x4E2D;
     char out[4] = {};
     const auto want = ansi.bytes({han});
     EXPECT_EQ(OCR_WideCharToMultiByte(0, 0, &han, 1, out, 4, nullptr, nullptr),
               want ? static_cast<int32_t>(want->size()) : 1);
     EXPECT_EQ(std::string(out), want ? *want : "?") << "without the character, the system's default character";
-    EXPECT_EQ(corral_mappings_made(), made);
+    EXPECT_EQ(heap_takes(), takes) << "no table file is read";
 }
 
 TEST_F(CodePages, FileTablesConvertOnlyTowardsUnicode) {
@@ -250,7 +259,7 @@ TEST_F(CodePages, MissingFileIsTriedAgainAtTheNextCall) {
     EXPECT_FALSE(big5_through_file());
     std::filesystem::copy_file(codetable_dir() + "big5.bin", path("big5.bin"));
     EXPECT_TRUE(big5_through_file());
-    EXPECT_EQ(corral_live_mappings(), 1);
+    EXPECT_EQ(blocks_held(), 1);
     // close_code_converter empties the folder but keeps the selected table
     close_code_converter();
     EXPECT_TRUE(big5_through_file());
@@ -268,11 +277,11 @@ TEST_F(CodePages, OverlongPathIsRefused) {
         std::filesystem::copy_file(codetable_dir() + name, folder + name);
     ASSERT_EQ(set_code_converte_path(folder.c_str()), 1);
 
-    const long made = corral_mappings_made();
+    const long takes = heap_takes();
     EXPECT_EQ(to_wide(936, "\x80").units, U({0})) << "259 characters: the file";
-    EXPECT_EQ(corral_mappings_made() - made, 1);
+    EXPECT_EQ(heap_takes() - takes, 1);
     EXPECT_FALSE(big5_through_file()) << "261 characters: the system";
-    EXPECT_EQ(corral_mappings_made() - made, 1);
+    EXPECT_EQ(heap_takes() - takes, 1);
 }
 
 TEST_F(CodePages, ConversionThroughATable) {
@@ -353,7 +362,7 @@ TEST_F(CodePages, DamagedFiles) {
         write("big5.bin", c.bytes);
         EXPECT_EQ(to_wide(950, "A").units, U({c.a_unit}));
         EXPECT_EQ(big5_through_file(), c.used);
-        EXPECT_EQ(corral_live_mappings(), c.used ? 1 : 0);
+        EXPECT_EQ(blocks_held(), c.used ? 1 : 0);
         // every code of the file's range, through whatever the file holds
         std::string all;
         for (int lead = 0x81; lead <= 0xFF; ++lead)

@@ -1,17 +1,13 @@
 // Code-page internals: what a selection counts in each table, the row lookup and
 // the long conversions against the plain binary search, the reverse lookup,
-// damaged files read only up to their end (the bytes after it poisoned under
-// AddressSanitizer), and the code page of each code set for the Unicode steps.
+// damaged files read only up to their end (the end of the table's heap block,
+// which AddressSanitizer guards), and the code page of each code set for the
+// Unicode steps.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#include <unistd.h>
-#endif
 
 #include "code_tables.h"
 #include "codecvt/code_pages.h"
@@ -201,7 +197,7 @@ TEST_F(CodePagesInternal, LongConversionMatchesThePlainSearch) {
         agree(f.name, f.index_set == CODE_SJIS ? CODE_BIG5 : CODE_SJIS);
         const long heap = corral_live_heap_blocks();
         release_code_table();
-        EXPECT_LT(corral_live_heap_blocks(), heap) << "the release frees the index";
+        EXPECT_EQ(corral_live_heap_blocks(), heap - 2) << "the release frees the index and the file's copy";
     }
     std::vector<Record> gaps = rising(0x8140, 40, 3);
     const std::vector<Record> more = rising(0xA140, 200, 2);
@@ -226,7 +222,7 @@ TEST_F(CodePagesInternal, LongConversionMatchesThePlainSearch) {
     agree("the index made at the next call", CODE_BIG5);
     EXPECT_EQ(corral_live_heap_blocks(), heap + 1);
     release_code_table();
-    EXPECT_EQ(corral_live_heap_blocks(), heap);
+    EXPECT_EQ(corral_live_heap_blocks(), heap - 1) << "the index and the file's copy freed";
 }
 
 TEST_F(CodePagesInternal, ReverseLookupTakesTheFirstRecord) {
@@ -241,8 +237,8 @@ TEST_F(CodePagesInternal, ReverseLookupTakesTheFirstRecord) {
     EXPECT_EQ(code_table_reverse_lookup(7), 0) << "nothing selected";
 }
 
-// Files that end inside a page: the bytes from the file's end to the end of the
-// page are poisoned, so any read there stops the test.
+// Damaged files: the table is a heap block of exactly the bytes read, past whose
+// end AddressSanitizer stops any read.
 TEST_F(CodePagesInternal, DamagedFileIsReadOnlyToItsEnd) {
     use_own_folder();
     std::vector<Record> unsorted = rising(0x8140, 1023);
@@ -258,14 +254,7 @@ TEST_F(CodePagesInternal, DamagedFileIsReadOnlyToItsEnd) {
         const code_table_view v = selected_code_table();
         EXPECT_EQ(v.entries, f.entries);
         EXPECT_FALSE(v.terminated);
-        const std::size_t size = OCR_MemoryMapSize(v.table);
-        ASSERT_EQ(size, f.bytes.size());
-#if defined(__SANITIZE_ADDRESS__)
-        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        ASSERT_NE(size % page, 0u);
-        const std::size_t tail = page - size % page;
-        ASAN_POISON_MEMORY_REGION(v.table + size, tail);
-#endif
+        ASSERT_EQ(v.size, f.bytes.size());
         for (uint32_t c = 0; c <= 0xFFFF; ++c) {
             code_table_lookup(static_cast<uint16_t>(c));
             code_table_lookup_by_search(static_cast<uint16_t>(c));
@@ -277,9 +266,6 @@ TEST_F(CodePagesInternal, DamagedFileIsReadOnlyToItsEnd) {
         EXPECT_EQ(OCR_MultiByteToWideChar(950, 0, text.data(), static_cast<int32_t>(text.size()), out.data(),
                                           static_cast<int32_t>(out.size())),
                   3000);
-#if defined(__SANITIZE_ADDRESS__)
-        ASAN_UNPOISON_MEMORY_REGION(v.table + size, tail);
-#endif
     }
 }
 

@@ -249,11 +249,12 @@ struct EncodingCall : Call {
     }
 };
 
-// A BIG5 text through the mapped code-table file of code page 950.
+// A BIG5 text through the code-table file of code page 950, which the selection
+// reads into a heap block of its own and holds until it is released.
 struct CodeTableCall : Call {
     uint16_t units[8] = {};
     int32_t result = 0;
-    bool mapped = false;
+    bool selected = false;
     void build() override {
         std::fill(std::begin(units), std::end(units), uint16_t{0});
         release_code_table();
@@ -264,16 +265,16 @@ struct CodeTableCall : Call {
     }
     void call() override {
         result = OCR_MultiByteToWideChar(950, 0, "\xA4\xA4\xA4\xE5" "A", 5, units, 8);
-        mapped = selected_code_table().selected;
+        selected = selected_code_table().selected;
     }
     Walk held() const override { return {}; }
     std::string outcome() const override { return std::to_string(result) + bytes_of(units, sizeof units); }
     void expect_failed(const Site &, long, const std::string &untouched) const override {
         // the platform converts instead, to the same units
         EXPECT_EQ(outcome(), untouched);
-        EXPECT_FALSE(mapped);
-        EXPECT_EQ(corral_live_mappings(), 0);
+        EXPECT_FALSE(selected);
     }
+    long heap_owned() const override { return selected ? 1 : 0; } // the table held
     void release() override {
         release_code_table();
         close_code_converter();
@@ -304,7 +305,7 @@ std::vector<SweepCase> image_file_sweep_cases() {
             v.push_back({std::string(decode ? "DecodingFile" : "EncodingFile") + (in_place ? "_in_place" : ""),
                          [decode, in_place] { return new EncodingCall(decode, in_place); },
                          plus({}, {HEAP_ONCE, WRITE_ONCE, CLOSE_ONCE, RENAME_ONCE})});
-    v.push_back({"OCR_MultiByteToWideChar", [] { return new CodeTableCall; }, plus({}, {MAP_ONCE})});
+    v.push_back({"OCR_MultiByteToWideChar", [] { return new CodeTableCall; }, plus({}, {HEAP_ONCE, HEAP_FROM})});
     return v;
 }
 
