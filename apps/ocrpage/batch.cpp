@@ -122,7 +122,7 @@ struct Pending {
 };
 
 // The worker's reporter, for the temporary files it tells the parent of.
-Reporter *worker_reporter = nullptr;
+Piped *worker_reporter = nullptr;
 
 // The workers alive, for stop_workers: a pid, or 0 for a free slot.
 volatile pid_t worker_pids[256];
@@ -205,8 +205,8 @@ private:
         Piped r(results);
         worker_reporter = &r;
         staged_outputs::tell_temporary_files(
-            [](const std::string &name) { static_cast<Piped *>(worker_reporter)->send('t', name); },
-            [](const std::string &name) { static_cast<Piped *>(worker_reporter)->send('u', name); });
+            [](const std::string &name) { worker_reporter->send('t', name); },
+            [](const std::string &name) { worker_reporter->send('u', name); });
         uint64_t item;
         while (read_all(tasks, &item, sizeof item)) {
             const int status = work_(size_t(item), r);
@@ -270,7 +270,7 @@ private:
         while (waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
         }
         note_worker(0, w.pid);
-        staged_outputs::remove_left(std::vector<std::string>(w.temps.begin(), w.temps.end()));
+        staged_outputs::remove_left(w.temps);
         if (w.item != none)
             lost(pending_[w.item], w.item,
                  WIFSIGNALED(st) ? "the worker was ended by signal " + std::to_string(WTERMSIG(st))

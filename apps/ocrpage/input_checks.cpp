@@ -187,7 +187,8 @@ std::string check_bmp(const Reader &f) {
         if (!why.empty()) return why;
     if (bits == 0 || bits > 32) return "its header gives " + number(bits) + " bits a pixel";
     if (compression != 0 && compression != 3) return std::string();
-    const uint64_t row = mul(mul(w, bits) / 32 + (mul(w, bits) % 32 != 0), 4);
+    const uint64_t row_bits = mul(w, bits);
+    const uint64_t row = mul(row_bits / 32 + (row_bits % 32 != 0), 4);
     const uint64_t have = f.size > offset ? f.size - offset : 0;
     const uint64_t need = mul(row, h);
     return need > have ? too_small(w, h, need, have) : std::string();

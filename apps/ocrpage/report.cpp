@@ -78,7 +78,6 @@ std::string json_box(const page_flow::Box &b) {
 
 }  // namespace
 
-// What the JSON says of an IMAGE, ahead of its pages (without braces).
 namespace {
 
 // "version" and "file" (with "file_bytes" when the name is not all UTF-8).
@@ -96,6 +95,7 @@ std::string version_and_file(const std::string &image) {
 
 }  // namespace
 
+// What the JSON says of an IMAGE, ahead of its pages (without braces).
 std::string json_file_fields(const std::string &image, const page_image::Source &src,
                              int codeset, const std::string &tables) {
     return version_and_file(image) + ", \"format\": " + json_string(src.format()) +
@@ -104,9 +104,9 @@ std::string json_file_fields(const std::string &image, const page_image::Source 
            (tables.empty() ? "null" : json_string(tables));
 }
 
-
 std::string json_lost_page(const std::string &image, int page, const std::string &error) {
-    return "{" + version_and_file(image) + strf(", \"page\": %d, \"error\": ", page) + json_string(error) + "}\n";
+    return "{" + version_and_file(image) + strf(", \"page\": %d, \"error\": ", page) +
+           json_string(error) + "}\n";
 }
 
 namespace {

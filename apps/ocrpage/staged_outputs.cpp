@@ -16,10 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -312,7 +310,7 @@ std::string Dump::file_of(size_t item) const {
 
 uint64_t Dump::written(size_t item) const {
     struct stat st;
-    if (!active() || stat(file_of(item).c_str(), &st) != 0) return 0;
+    if (!active() || !parts_ || stat(part(item).c_str(), &st) != 0) return 0;
     return uint64_t(st.st_size);
 }
 
@@ -371,7 +369,7 @@ void tell_temporary_files(void (*made)(const std::string &name),
     tell_gone = gone;
 }
 
-void remove_left(const std::vector<std::string> &names) {
+void remove_left(const std::set<std::string> &names) {
     for (const std::string &name : names) unlink(name.c_str());
 }
 

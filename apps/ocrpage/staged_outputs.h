@@ -8,8 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
-#include <vector>
 
 namespace staged_outputs {
 
@@ -75,8 +75,8 @@ public:
     void before(size_t item);
     // The file the kernel appends item i's pages to, in the item's process.
     std::string file_of(size_t item) const;
-    // In the item's process: the size its file has now, for the report of a
-    // page finished (the bytes of the pages finished so far).
+    // In the item's process: the size its part has now, for the report of a
+    // page finished (the bytes of the pages finished so far); 0 without parts.
     uint64_t written(size_t item) const;
     // In the item's process: a page of item i could not be written whole; its
     // part, if it has one, is removed.
@@ -117,7 +117,7 @@ void tell_temporary_files(void (*made)(const std::string &name),
                           void (*gone)(const std::string &name));
 // Removes those of the named files that are still there: what a worker that
 // died left.
-void remove_left(const std::vector<std::string> &names);
+void remove_left(const std::set<std::string> &names);
 
 }  // namespace staged_outputs
 
