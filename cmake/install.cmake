@@ -18,6 +18,9 @@ add_library(ocrkernel::corral ALIAS corral)
 
 set(OCRK_CODETABLE_SOURCE_DIR ${PROJECT_SOURCE_DIR}/data/codetables)
 set(OCRK_CODETABLE_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/ocrkernel/codetables)
+# The word lists of the page tool's field rules (data/wordlists), installed beside
+# the code tables.
+set(OCRK_WORDLIST_SOURCE_DIR ${PROJECT_SOURCE_DIR}/data/wordlists)
 if(NOT PROJECT_IS_TOP_LEVEL)
   # taken in with add_subdirectory: the tables of the source tree
   set(OCRKERNEL_CODETABLE_DIR ${OCRK_CODETABLE_SOURCE_DIR} PARENT_SCOPE)
@@ -31,11 +34,14 @@ endif()
 # keeps CMake's absolute build RPATHs. CMAKE_SKIP_INSTALL_RPATH=ON leaves the
 # installed files without RPATH (an install into the system's own folders).
 # OCRK_INSTALL_CODETABLES_FROM_BINDIR is the code-table folder relative to the
-# program folder ("../share/ocrkernel/codetables" for the usual folders).
+# program folder ("../share/ocrkernel/codetables" for the usual folders), and
+# OCRK_INSTALL_WORDLISTS_FROM_BINDIR the word-list folder ("../share/ocrkernel/wordlists").
 file(RELATIVE_PATH OCRK_INSTALL_LIBDIR_FROM_BINDIR
   ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 file(RELATIVE_PATH OCRK_INSTALL_CODETABLES_FROM_BINDIR
   ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/ocrkernel/codetables)
+file(RELATIVE_PATH OCRK_INSTALL_WORDLISTS_FROM_BINDIR
+  ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/ocrkernel/wordlists)
 if(NOT WIN32)
   set_target_properties(ocrkernel PROPERTIES INSTALL_RPATH "$ORIGIN")
   if(NOT CMAKE_INSTALL_RPATH)
@@ -53,6 +59,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ocrkernel DESTINATION ${CMAKE_IN
 install(FILES ${PROJECT_SOURCE_DIR}/corral/include/corral/corral.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/corral)
 install(DIRECTORY ${OCRK_CODETABLE_SOURCE_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/ocrkernel)
+install(DIRECTORY ${OCRK_WORDLIST_SOURCE_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/ocrkernel)
 
 # ---- the CMake package -------------------------------------------------------------
 # Installed: lib/cmake/ocrkernel, every path in it relative to its own folder, so

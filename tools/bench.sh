@@ -5,7 +5,10 @@
 # Each program's own output is kept in build/bench/<program>.txt. Arguments go
 # to every program (Google Benchmark flags, e.g. --benchmark_min_time=0.1). Last,
 # tools/layout_bench.py scores the page tool's layout and Tesseract's on every
-# sample page, with the time of each per page (build/bench/layout_bench.txt).
+# sample page, with the time of each per page (build/bench/layout_bench.txt),
+# and tools/read_bench.py what the page tool's reader and Tesseract read of every
+# sample card and page, with the warm time of each per page
+# (build/bench/read_bench.txt).
 # Each program pins itself to one core (bench/ratio_reporter.h): the highest
 # this script may run on, or OCRK_BENCH_CPU when that names one of them; run
 # under taskset -c N to choose the core from outside.
@@ -34,6 +37,16 @@ if ! OCRK_BENCH_TABLE="$rows" python3 tools/layout_bench.py --ocrpage build/apps
     >build/bench/layout_bench.txt 2>&1; then
   tail -n 20 build/bench/layout_bench.txt >&2
   echo "bench.sh: layout_bench failed (its output: build/bench/layout_bench.txt)" >&2
+  exit 1
+fi
+# what the reader reads of every sample card and page against Tesseract alone,
+# scored by tools/score_read.py, with the warm time per page of each
+echo "running read_bench" >&2
+printf '#\t%s\n' read_bench >>"$rows"
+if ! OCRK_BENCH_TABLE="$rows" python3 tools/read_bench.py --ocrpage build/apps/ocrpage/ocrpage \
+    --peer-fields build/bench/read_peer_fields >build/bench/read_bench.txt 2>&1; then
+  tail -n 20 build/bench/read_bench.txt >&2
+  echo "bench.sh: read_bench failed (its output: build/bench/read_bench.txt)" >&2
   exit 1
 fi
 echo >&2

@@ -7,14 +7,17 @@ usage: /usr/bin/python3 tools/render_samples.py [--check] [--out DIR] [--page NA
   (no option)       write the committed pages into data/samples/ and the checksums
                     of the pages that are not committed (a4_mixed.sha256 for the A4
                     page, real_pages.sha256 for the variants and the table page of
-                    tools/samples_real.py)
+                    tools/samples_real.py, card_pages.sha256 for the cards of
+                    tools/samples_cards.py, docs_pages.sha256 for the documents
+                    and scans of tools/samples_docs.py)
   --check           render everything into a temporary folder and compare it with
                     data/samples/; exit 1 on any difference
   --page NAME       only this page (repeatable); with --out DIR, write it there
   --out DIR         write into DIR instead of data/samples/
 
 Run it with Debian's interpreter, /usr/bin/python3: it needs Debian's python3-pil
-and the fonts of fonts-noto-cjk and fonts-dejavu-core (tools/packages.txt).
+and the fonts of fonts-noto-cjk (Sans and Serif) and fonts-dejavu-core
+(tools/packages.txt).
 
 Each page is NAME.pbm, a raw PBM (P4: rows padded to whole bytes, most
 significant bit leftmost, 1 = ink, the row layout of an image bank), and
@@ -36,7 +39,14 @@ shaping: the same fonts give the same bytes on every run.
 The pages made like real ones (a card with a frame, a logo and rules, a vertical
 Japanese card, a page with a ruled table; each also photographed and skewed) come
 from tools/samples_real.py, which says how they are made and what their ground
-truth holds.
+truth holds. The further cards (every language, serif and sans, several layouts,
+each clean and photographed) come from tools/samples_cards.py, which also says
+what NAME.fields holds, the fields of a card, written beside the ground truth of
+every card (NAME starting "card_") and every variant of it. The documents and
+scans where a layout is hard (two columns, a large ruled table with text meeting
+its rules, dashed arrows and bulleted lists, vertical Chinese, a card with a
+reverse logo, a speckled scan; each clean, photographed and skewed) come from
+tools/samples_docs.py.
 """
 
 import argparse
@@ -46,6 +56,8 @@ import os
 import sys
 import tempfile
 
+import samples_cards
+import samples_docs
 import samples_real
 
 try:
@@ -64,6 +76,8 @@ SAMPLES = os.path.join(TOP, "data", "samples")
 CHECKSUMS = {"a4_mixed": "a4_mixed.sha256"}
 CHECKSUMS.update((n, "real_pages.sha256") for n in samples_real.names()
                  if n not in samples_real.COMMITTED)
+CHECKSUMS.update((n, "card_pages.sha256") for n in samples_cards.names())
+CHECKSUMS.update((n, "docs_pages.sha256") for n in samples_docs.names())
 NOT_COMMITTED = tuple(CHECKSUMS)
 
 NOTO = "/usr/share/fonts/opentype/noto/"
@@ -80,6 +94,16 @@ FONTS = {
     "ko_bold": (NOTO + "NotoSansCJK-Bold.ttc", 1),
     "serif": (DEJAVU + "DejaVuSerif.ttf", 0),
     "serif_bold": (DEJAVU + "DejaVuSerif-Bold.ttf", 0),
+    "tc_serif": (NOTO + "NotoSerifCJK-Regular.ttc", 3),
+    "tc_serif_bold": (NOTO + "NotoSerifCJK-Bold.ttc", 3),
+    "sc_serif": (NOTO + "NotoSerifCJK-Regular.ttc", 2),
+    "sc_serif_bold": (NOTO + "NotoSerifCJK-Bold.ttc", 2),
+    "ja_serif": (NOTO + "NotoSerifCJK-Regular.ttc", 0),
+    "ja_serif_bold": (NOTO + "NotoSerifCJK-Bold.ttc", 0),
+    "ko_serif": (NOTO + "NotoSerifCJK-Regular.ttc", 1),
+    "ko_serif_bold": (NOTO + "NotoSerifCJK-Bold.ttc", 1),
+    "sans": (DEJAVU + "DejaVuSans.ttf", 0),
+    "sans_bold": (DEJAVU + "DejaVuSans-Bold.ttf", 0),
 }
 
 
@@ -87,15 +111,16 @@ FONTS = {
 # All names, places, numbers and addresses are invented.
 
 CARD_TC = [
-    # (font, pixel size, space before the line in pixels, text)
-    ("tc_bold", 76, 0, "周景翰"),
-    ("tc", 32, 0, "Ching-Han Chou"),
-    ("tc", 30, 16, "資深軟體工程師  Senior Software Engineer"),
-    ("tc_bold", 38, 22, "曜川資訊股份有限公司"),
-    ("tc", 28, 0, "Yaochuan Information Co., Ltd."),
-    ("tc", 28, 22, "台北市大安區晴光路三段 118 號 6 樓"),
-    ("tc", 28, 0, "電話 (02) 2736-5108  傳真 (02) 2736-5109"),
-    ("tc", 28, 0, "E-mail: chinghan.chou@yaochuan.example"),
+    # (font, pixel size, space before the line in pixels, text with its fields
+    # marked as tools/samples_cards.py reads them)
+    ("tc_bold", 76, 0, "{name:周景翰}"),
+    ("tc", 32, 0, "{name:Ching-Han Chou}"),
+    ("tc", 30, 16, "{title:資深軟體工程師  Senior Software Engineer}"),
+    ("tc_bold", 38, 22, "{company:曜川資訊股份有限公司}"),
+    ("tc", 28, 0, "{company:Yaochuan Information Co., Ltd.}"),
+    ("tc", 28, 22, "{address:台北市大安區晴光路三段 118 號 6 樓}"),
+    ("tc", 28, 0, "電話 {phone:(02) 2736-5108}  傳真 {fax:(02) 2736-5109}"),
+    ("tc", 28, 0, "E-mail: {email:chinghan.chou@yaochuan.example}"),
 ]
 
 TEXT_TC = [
@@ -206,8 +231,9 @@ def strip(title_font, body_font, size, title, text, pitch, indent, para_space=0)
 
 
 PAGES = {
-    "card_tc": dict(width=1050, height=600, margin=64, top=40, blocks=[
-        block(font, size, [text], 0, space_before=space)
+    "card_tc": dict(width=1050, height=600, margin=64, top=40, codeset="big5",
+                    marked=[text for _, _, _, text in CARD_TC], blocks=[
+        block(font, size, [samples_cards.plain(text)], 0, space_before=space)
         for font, size, space, text in CARD_TC]),
     "page_sc": strip("sc_bold", "sc", 50, TITLE_SC, TEXT_SC, 75, 2),
     "page_ja": strip("ja_bold", "ja", 54, TITLE_JA, TEXT_JA, 80, 1),
@@ -229,9 +255,13 @@ PAGES = {
 }
 
 
-# the pages made like real ones (tools/samples_real.py), and every page
+# the pages made like real ones (tools/samples_real.py), the further cards
+# (tools/samples_cards.py), the documents and scans (tools/samples_docs.py), and
+# every page
 REAL = samples_real.names()
-ALL = list(PAGES) + REAL
+CARDS = samples_cards.names()
+DOCS = samples_docs.names()
+ALL = list(PAGES) + REAL + CARDS + DOCS
 
 # ---- rendering -------------------------------------------------------------------
 
@@ -436,6 +466,11 @@ def write_page(name, folder):
     """Writes the page and its ground truth into folder; answers their file names."""
     if name in REAL:
         return samples_real.write(sys.modules[__name__], name, folder)
+    if name in CARDS:
+        return samples_cards.write(sys.modules[__name__], name, folder)
+    if name in DOCS:
+        return samples_docs.write(sys.modules[__name__], name, folder)
+    plan = PAGES[name]
     page, lines = render(name)
     w, h = page.size
     with open(os.path.join(folder, name + ".pbm"), "wb") as out:
@@ -476,7 +511,12 @@ def write_page(name, folder):
     rows.append("end")
     with open(os.path.join(folder, name + ".txt"), "w", encoding="utf-8", newline="\n") as out:
         out.write("\n".join(rows) + "\n")
-    return [name + ".pbm", name + ".txt"]
+    files = [name + ".pbm", name + ".txt"]
+    if "marked" in plan:
+        files.append(samples_cards.write_fields(
+            name, samples_cards.page_fields(name, lines, plan["marked"]), plan["codeset"],
+            folder))
+    return files
 
 
 def sha256(path):
@@ -504,7 +544,7 @@ def check():
     with tempfile.TemporaryDirectory() as fresh:
         write_all(fresh)
         names = sorted(os.listdir(fresh))
-        committed = sorted(n for n in os.listdir(SAMPLES) if n.endswith((".pbm", ".jpg", ".txt", ".sha256")))
+        committed = sorted(n for n in os.listdir(SAMPLES) if n.endswith((".pbm", ".jpg", ".txt", ".fields", ".sha256")))
         bad = [n for n in names if not os.path.exists(os.path.join(SAMPLES, n))
                or not filecmp.cmp(os.path.join(fresh, n), os.path.join(SAMPLES, n), shallow=False)]
         extra = [n for n in committed if n not in names]

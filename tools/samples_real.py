@@ -14,8 +14,10 @@ Every page is NAME and a variant:
 
 and NAME.txt, its ground truth (the format is described in its header): every
 text line with its direction ('h' across, 'v' a column read downwards), its ink
-box and its characters' ink boxes, and every graphic (frame, rule, logo, table)
-with its box. The boxes of a skewed page are the axis-aligned bounds of the
+box and its characters' ink boxes, and every graphic (frame, rule, logo, table,
+band) with its box; a card also has NAME.fields, the fields it holds
+(tools/samples_cards.py, which also makes the other sample cards on this
+module's sheets). The boxes of a skewed page are the axis-aligned bounds of the
 clean page's boxes turned with the page: a line's box is the bounds of its
 turned ink box, a character's the bounds of its turned ink box. The photographed
 page keeps the clean page's boxes.
@@ -39,29 +41,31 @@ SHEET = 80            # blank added on every side before a page is turned
 SEED = 20261225
 
 # ---- the text (names, places, numbers and addresses are invented) ------------------
+# The text of a card's line marks its fields (tools/samples_cards.py): "{kind:value}"
+# is a value of that kind, the rest (label words, blanks) plain text.
 
 CARD_LOGO = [
     # (font, pixel size, left, top of the line's ink, text)
-    ("tc_bold", 80, 236, 58, "林雅婷"),
-    ("serif", 30, 238, 160, "Ya-Ting Lin"),
-    ("tc", 28, 238, 214, "產品設計經理  Product Design Manager"),
-    ("tc", 26, 60, 340, "台中市西屯區市政路 402 號 12 樓"),
-    ("tc", 26, 60, 392, "電話 (04) 2251-7730"),
-    ("tc", 26, 60, 444, "手機 0932-118-406"),
-    ("tc_bold", 32, 636, 336, "光晏設計有限公司"),
-    ("serif", 24, 636, 398, "yating.lin@guangyan.example"),
-    ("serif", 24, 636, 446, "www.guangyan.example"),
+    ("tc_bold", 80, 236, 58, "{name:林雅婷}"),
+    ("serif", 30, 238, 160, "{name:Ya-Ting Lin}"),
+    ("tc", 28, 238, 214, "{title:產品設計經理  Product Design Manager}"),
+    ("tc", 26, 60, 340, "{address:台中市西屯區市政路 402 號 12 樓}"),
+    ("tc", 26, 60, 392, "電話 {phone:(04) 2251-7730}"),
+    ("tc", 26, 60, 444, "手機 {mobile:0932-118-406}"),
+    ("tc_bold", 32, 636, 336, "{company:光晏設計有限公司}"),
+    ("serif", 24, 636, 398, "{email:yating.lin@guangyan.example}"),
+    ("serif", 24, 636, 446, "{url:www.guangyan.example}"),
     ("tc", 24, 60, 520, "設計顧問  品牌識別  包裝設計"),
 ]
 
 CARD_JA_V = [
     # (font, pixel size, centre column, top of the first cell, text), right to left
-    ("ja_bold", 34, 528, 70, "海鳴堂印刷株式会社"),
-    ("ja", 28, 474, 70, "営業部　第二課　課長"),
-    ("ja_bold", 84, 330, 190, "高橋　澄人"),
-    ("ja", 26, 196, 150, "東京都港区芝浦三丁目八番十二号"),
-    ("ja", 26, 150, 150, "電話　〇三・五八一二・四四七〇"),
-    ("ja", 26, 104, 150, "携帯　〇九〇・三三一八・二〇五六"),
+    ("ja_bold", 34, 528, 70, "{company:海鳴堂印刷株式会社}"),
+    ("ja", 28, 474, 70, "{title:営業部　第二課　課長}"),
+    ("ja_bold", 84, 330, 190, "{name:高橋　澄人}"),
+    ("ja", 26, 196, 150, "{address:東京都港区芝浦三丁目八番十二号}"),
+    ("ja", 26, 150, 150, "電話　{phone:〇三・五八一二・四四七〇}"),
+    ("ja", 26, 104, 150, "携帯　{mobile:〇九〇・三三一八・二〇五六}"),
 ]
 
 TABLE_TITLE = ("tc_bold", 60, "各分館開放時間  Branch Opening Hours")
@@ -80,13 +84,16 @@ TABLE_NOTE = ("serif", 36, "Closed on national holidays. Enquiries: (02) 2736-51
 # ---- the clean pages ---------------------------------------------------------------
 
 class Sheet:
-    """A clean page being made: the text layer, the graphics layer, and the ground
-    truth (lines with their characters, graphics with their kinds)."""
+    """A clean page being made: the text layer, the graphics layer, the tone of the
+    paper (white, or printed light where a photograph shows it grey but a binariser
+    takes it for paper), and the ground truth (lines with their characters and
+    fields, graphics with their kinds)."""
 
     def __init__(self, rs, name, width, height, codeset):
         self.rs, self.name, self.codeset = rs, name, codeset
         self.text = Image.new("1", (width, height), 0)
         self.art = Image.new("1", (width, height), 0)
+        self.paper = Image.new("L", (width, height), 255)
         self.lines, self.graphics = [], []
         self.ink = 0
 
@@ -96,19 +103,22 @@ class Sheet:
         self.ink += g.count
         return (left, top, left + g.ink.width - 1, top + g.ink.height - 1)
 
-    def hline(self, key, size, x0, ink_top, text):
-        """A line across whose ink starts at row ink_top: the baseline is chosen so."""
+    def hline(self, key, size, x0, ink_top, marked):
+        """A line across whose ink starts at row ink_top: the baseline is chosen so.
+        marked is the line's text with its fields marked."""
+        text, parts = self.rs.samples_cards.parse(marked)
         placed, _ = self.rs.set_line(key, size, text, x0)
         top = min(g.box[1] for _, _, g in placed if g.ink is not None)
         baseline = ink_top - top
         chars = [(ch, self.put(g, pen + g.box[0], baseline + g.box[1]))
                  for ch, pen, g in placed if g.ink is not None]
-        self.add_line("h", text, chars)
+        self.add_line("h", text, parts, chars)
         return self.lines[-1]["box"]
 
-    def vline(self, key, size, centre, top, text):
+    def vline(self, key, size, centre, top, marked):
         """A column read downwards: em cells from top, each character centred on
         the column at its height in the em box (0.88 em above the baseline)."""
+        text, parts = self.rs.samples_cards.parse(marked)
         chars, y, last = [], top, None
         for ch in text:
             g = self.rs.glyph(key, size, ch)
@@ -121,11 +131,13 @@ class Sheet:
                 chars.append((ch, self.put(g, left, ink_top)))
                 last = chars[-1][1][3]
             y += size
-        self.add_line("v", text, chars)
+        self.add_line("v", text, parts, chars)
 
-    def add_line(self, direction, text, chars):
-        """Records a line of the ground truth: its characters (char, box) and their bounds."""
-        self.lines.append(dict(dir=direction, text=text, chars=chars,
+    def add_line(self, direction, text, parts, chars):
+        """Records a line of the ground truth: its fields (parts, as
+        samples_cards.parse answers them), its characters (char, box) and their
+        bounds."""
+        self.lines.append(dict(dir=direction, text=text, parts=parts, chars=chars,
                                box=self.rs.union(c[1] for c in chars)))
 
     def rect(self, kind, box, width=0):
@@ -228,10 +240,13 @@ def names():
 
 # ---- photographing and turning -----------------------------------------------------
 
-def photograph(page, seed):
-    """Grey: print ink and paper, blur, a shadow from one corner, noise, JPEG."""
+def photograph(page, seed, paper=None):
+    """Grey: print ink and paper (darkened where paper, the tone of the paper, is
+    below white), blur, a shadow from one corner, noise, JPEG."""
     w, h = page.size
     grey = page.convert("L").point(lambda v: 228 - v * 190 // 255)
+    if paper is not None and paper.getextrema() != (255, 255):
+        grey = ImageChops.multiply(grey, paper)
     grey = grey.filter(ImageFilter.GaussianBlur(1.4))
     shade = Image.new("L", (64, 64))
     shade.putdata([255 - round(130 * (0.6 * (x / 63) + 0.4 * (1 - y / 63)) ** 1.5)
@@ -278,26 +293,36 @@ def turn(sheet, page, degrees):
 
 # ---- writing -----------------------------------------------------------------------
 
-def write(rs, name, folder):
-    """Writes the page's image and ground truth into folder; answers their names."""
-    base = name
+def split(name):
+    """A page's name as (base, variant): ("card_logo", "_photo")."""
     for v in VARIANTS[1:]:
         if name.endswith(v):
-            base = name[:-len(v)]
-    sheet = BASES[base](rs)
+            return name[:-len(v)], v
+    return name, ""
+
+
+def write(rs, name, folder):
+    """Writes the page's image and ground truth into folder; answers their names."""
+    base, variant = split(name)
+    return write_sheet(rs, name, BASES[base](rs), variant, folder,
+                       SEED + sorted(BASES).index(base), SKEW.get(base, 0.0))
+
+
+def write_sheet(rs, name, sheet, variant, folder, seed, skew=0.0):
+    """Writes a made page in one variant ("", "_photo" with this noise seed,
+    "_skew" by skew degrees) as name into folder: its image, its ground truth and,
+    for a card, its fields (tools/samples_cards.py); answers the file names."""
     page = sheet.finish()
-    lines, graphics, skew = sheet.lines, sheet.graphics, 0.0
-    if name.endswith("_photo"):
-        image = name + ".jpg"
-        data = photograph(page, SEED + sorted(BASES).index(base))
-        size = page.size
+    lines, graphics = sheet.lines, sheet.graphics
+    if variant != "_skew":
+        skew = 0.0
+    if variant == "_photo":
+        image, data = name + ".jpg", photograph(page, seed, sheet.paper)
     else:
-        if name.endswith("_skew"):
-            skew = SKEW[base]
+        if variant == "_skew":
             page, lines, graphics = turn(sheet, page, skew)
-        image = name + ".pbm"
-        data = b"P4\n%d %d\n" % page.size + page.tobytes()
-        size = page.size
+        image, data = name + ".pbm", b"P4\n%d %d\n" % page.size + page.tobytes()
+    size = page.size
     with open(rs.os.path.join(folder, image), "wb") as out:
         out.write(data)
 
@@ -312,7 +337,7 @@ def write(rs, name, folder):
         "# lines N CHARS, then for each line:",
         "#   line DIRECTION BOX NCHARS | TEXT    (direction h across, v a column downwards)",
         "#   and NCHARS of: c U+CODE BOX CHAR    (characters with ink, in reading order)",
-        "# graphics N, then N of: graphic KIND BOX  (frame, rule, logo, table)",
+        "# graphics N, then N of: graphic KIND BOX  (frame, rule, logo, table, band)",
         "truth %s %s %d %d %d %s" % (name, image, size[0], size[1], rs.DPI, sheet.codeset),
         "skew %.1f" % skew,
         "lines %d %d" % (len(lines), sum(len(ln["chars"]) for ln in lines)),
@@ -327,4 +352,8 @@ def write(rs, name, folder):
     with open(rs.os.path.join(folder, name + ".txt"), "w", encoding="utf-8",
               newline="\n") as out:
         out.write("\n".join(rows) + "\n")
-    return [image, name + ".txt"]
+    files = [image, name + ".txt"]
+    if name.startswith("card_"):
+        files.append(rs.samples_cards.write_fields(
+            name, [ln["parts"] for ln in lines], sheet.codeset, folder))
+    return files

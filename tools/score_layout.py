@@ -196,30 +196,49 @@ def table(scores, title="ours"):
     return "\n".join(out)
 
 
-def main(argv):
-    """Scores the pages named on the command line; answers the exit status."""
-    ap = argparse.ArgumentParser(usage=__doc__.split("\n\n")[1].strip()[len("usage: "):],
-                                 description=__doc__.split("\n\n", 2)[2],
+def parse_arguments(argv, doc, extra=()):
+    """The command line of a scorer whose usage and description are doc:
+    --ocrpage PROGRAM or --json FILE, the truth files, and the extra options
+    (name, argparse keywords)."""
+    ap = argparse.ArgumentParser(usage=doc.split("\n\n")[1].strip()[len("usage: "):],
+                                 description=doc.split("\n\n", 2)[2],
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     how = ap.add_mutually_exclusive_group(required=True)
     how.add_argument("--ocrpage")
     how.add_argument("--json")
+    for name, kw in extra:
+        ap.add_argument(name, **kw)
     ap.add_argument("truth", nargs="+")
     args = ap.parse_args(argv)
     if args.json and len(args.truth) != 1:
         ap.error("--json scores one page")
+    return args
+
+
+def score_pages(args, run, parse, score_page, who, errors=(ScoreError, OSError), read=None):
+    """Every truth file of args scored: the truth read (read_truth, or read),
+    the tool's output (run(program, truth), or the --json file) through parse,
+    then score_page(truth, *parsed). Answers the scores and the messages of the
+    pages that could not be scored."""
     scores, failed = [], []
     for path in args.truth:
         try:
-            truth = read_truth(path)
+            truth = (read or read_truth)(path)
             if args.json:
                 with open(args.json, encoding="utf-8") as f:
                     text = f.read()
             else:
-                text = run_ocrpage(args.ocrpage, truth)
-            scores.append(score(truth, *parse_ocrpage(text)))
-        except (ScoreError, OSError) as e:
-            failed.append(f"score_layout.py: {path}: {e}")
+                text = run(args.ocrpage, truth)
+            scores.append(score_page(truth, *parse(text)))
+        except errors as e:
+            failed.append(f"{who}: {path}: {e}")
+    return scores, failed
+
+
+def main(argv):
+    """Scores the pages named on the command line; answers the exit status."""
+    args = parse_arguments(argv, __doc__)
+    scores, failed = score_pages(args, run_ocrpage, parse_ocrpage, score, "score_layout.py")
     if scores:
         print(table(scores))
         print(f"(a page passes with recall and precision of at least {MIN_RECALL} and "

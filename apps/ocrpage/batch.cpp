@@ -3,7 +3,7 @@
 //
 // A worker is told the number of its next item (eight bytes) on a socket and
 // writes frames to its pipe: a kind byte ('o' stdout text, 'e' stderr text, 'p' a
-// page done with its mark, eight bytes little-endian, 't' the name of a temporary
+// page done with its marks, eight bytes little-endian each, 't' the name of a temporary
 // file it is about to make, 'u' the name of one it has removed or put in place,
 // 's' the item's status, one byte, after which it waits for the next), the length
 // of the data (four bytes, little-endian) and the data. When the parent closes
@@ -81,7 +81,7 @@ public:
     explicit Direct(Progress &p) : progress_(p) {}
     void out(const std::string &text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
     void err(const std::string &text) override { progress_.err(text); }
-    void page_done(uint64_t) override {
+    void page_done(const Marks &) override {
         std::fflush(stdout);
         progress_.page();
     }
@@ -96,9 +96,10 @@ public:
     explicit Piped(int fd) : fd_(fd) {}
     void out(const std::string &text) override { send('o', text); }
     void err(const std::string &text) override { send('e', text); }
-    void page_done(uint64_t mark) override {
-        std::string data(8, '\0');
-        for (int k = 0; k < 8; ++k) data[size_t(k)] = char((mark >> (8 * k)) & 0xff);
+    void page_done(const Marks &marks) override {
+        std::string data(8 * marks.size(), '\0');
+        for (size_t m = 0; m < marks.size(); ++m)
+            for (int k = 0; k < 8; ++k) data[8 * m + size_t(k)] = char((marks[m] >> (8 * k)) & 0xff);
         send('p', data);
     }
     void send(char kind, const std::string &data) {
@@ -118,7 +119,7 @@ struct Pending {
     bool finished = false;
     int status = 0;
     size_t pages = 0;   // pages reported done
-    uint64_t mark = 0;  // the mark of the last of them
+    Marks marks;        // the marks of the last of them
 };
 
 // The worker's reporter, for the temporary files it tells the parent of.
@@ -287,11 +288,12 @@ private:
             if (w.buf.size() - at - 5 < len) break;
             Pending &p = pending_[w.item];
             const char kind = w.buf[at];
-            if (kind == 'p' && len == 8) {
-                uint64_t mark = 0;
-                for (int b = 0; b < 8; ++b)
-                    mark |= uint64_t(static_cast<unsigned char>(w.buf[at + 5 + size_t(b)])) << (8 * b);
-                p.mark = mark;
+            if (kind == 'p' && len % 8 == 0 && len <= 8 * 16) {
+                p.marks.assign(len / 8, 0);
+                for (size_t m = 0; m < len / 8; ++m)
+                    for (int b = 0; b < 8; ++b)
+                        p.marks[m] |= uint64_t(static_cast<unsigned char>(w.buf[at + 5 + 8 * m + size_t(b)]))
+                                      << (8 * b);
                 ++p.pages;
                 progress_.page();
             } else if (kind == 't') {
@@ -323,7 +325,7 @@ private:
             p.chunks.clear();
             if (!p.finished) break;
             std::fflush(stdout);
-            if (s_.after) s_.after(head_, p.status, p.mark);
+            if (s_.after) s_.after(head_, p.status, &p.marks);
             if (p.status > worst_) worst_ = p.status;
             pending_.erase(head_++);
         }
@@ -360,7 +362,7 @@ int run(const Settings &settings, const Work &work) {
         if (settings.before) settings.before(item);
         const int status = work(item, direct);
         std::fflush(stdout);
-        if (settings.after) settings.after(item, status, ~uint64_t(0));
+        if (settings.after) settings.after(item, status, nullptr);
         if (status > worst) worst = status;
     }
     progress.finish();

@@ -17,8 +17,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ocrpage_batch {
+
+// What an item's work reports with each page done (at most 16 values).
+using Marks = std::vector<uint64_t>;
 
 // Where an item's work says what it has to say.
 class Reporter {
@@ -27,19 +31,19 @@ public:
     // text for stdout, and for stderr
     virtual void out(const std::string &text) = 0;
     virtual void err(const std::string &text) = 0;
-    // one more page done, for the progress line; mark is what the item's work
+    // one more page done, for the progress line; marks are what the item's work
     // wants handed to the after hook should the item end before its next page
-    // (the tool: the size of the item's dump so far)
-    virtual void page_done(uint64_t mark) = 0;
+    // (the tool: the size of each of the item's output parts so far)
+    virtual void page_done(const Marks &marks) = 0;
 };
 
 // The work of one item: its exit status (0..255).
 using Work = std::function<int(size_t item, Reporter &)>;
 // Called in this process before an item starts, and after its output is written
-// (in the order of the items) with its status and the mark of its last page
-// done (0 when none was; all ones for an item run in this process).
+// (in the order of the items) with its status and the marks of its last page
+// done (empty when none was; null for an item run in this process).
 using Hook = std::function<void(size_t item)>;
-using Done = std::function<void(size_t item, int status, uint64_t mark)>;
+using Done = std::function<void(size_t item, int status, const Marks *marks)>;
 // What goes to stdout for an item whose worker died, after the output of its
 // pages done: pages is how many of them were done, why the message.
 using Lost = std::function<std::string(size_t item, size_t pages, const std::string &why)>;

@@ -14,10 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "batch.h"
+#include "fields.h"
+#include "recognizer.h"
 #include "page_flow.h"
 #include "page_image.h"
 #include "page_prepare.h"
@@ -36,10 +40,11 @@ enum Exit { exit_ok = 0, exit_usage = 1, exit_input = 2, exit_kernel = 3, exit_o
 const char *const usage_text =
     "usage: ocrpage [options] IMAGE...\n"
     "\n"
-    "Runs page images through the kernel as far as it reaches without a recognizer:\n"
-    "connected components, their grouping into blocks, subblocks, lines, words and\n"
-    "characters, the boxes, the character cuts, the measured character size, pitch\n"
-    "and gap, and the blanks of tab lines. Prints a summary on stdout.\n"
+    "Runs page images through the kernel: connected components, their grouping into\n"
+    "blocks, subblocks, lines, words and characters, the boxes, the character cuts,\n"
+    "the measured character size, pitch and gap, and the blanks of tab lines; with\n"
+    "--read also the text of every line and the fields of a card. Prints a summary\n"
+    "on stdout.\n"
     "\n"
     "IMAGE is a PBM, PGM, PPM, PAM, PNG, TIFF (CCITT G4 and multi-page TIFF\n"
     "included), JPEG or BMP file; anything else the installed Leptonica reads works\n"
@@ -80,6 +85,28 @@ const char *const usage_text =
     "      --progress      a progress line on stderr (pages done, pages per second);\n"
     "                      shown anyway when stderr is a terminal and several IMAGEs\n"
     "                      or -j are given\n"
+    "      --read          read the text: every line's picture goes to the recognizer\n"
+    "                      (Tesseract's LSTM engine), its characters become the\n"
+    "                      line's characters with candidates in the page's code\n"
+    "                      set, filtered and corrected by the kernel; each line gets\n"
+    "                      its text, confidence and field kind, the page its text in\n"
+    "                      reading order and a card its fields (name, title, company,\n"
+    "                      address, phone, mobile, fax, email, url)\n"
+    "      --lang LANGS    the recognizer's languages, Tesseract's names joined by +\n"
+    "                      (default from the code set: big5 chi_tra+eng, gb\n"
+    "                      chi_sim+eng, sjis jpn+eng, ksc kor+eng, english eng)\n"
+    "      --vcard FILE    write a vCard 4.0 of every page (a card) to FILE\n"
+    "      --text FILE     write the text of every page to FILE in the page's code set\n"
+    "                      (BIG5, GB, Shift-JIS, KSC or single bytes of code page\n"
+    "                      1252), pages parted by a form feed\n"
+    "      --utf8          write --text in UTF-8 instead\n"
+    "      --result DIR    write the kernel's plain-text result of every page into the\n"
+    "                      folder DIR (WriteRecogntionResult: DIR/NAME.txt for the\n"
+    "                      IMAGE NAME.EXT, NAME-N.txt for its page N when it has\n"
+    "                      several)\n"
+    "                      --vcard, --text and --result read the text (--read)\n"
+    "      --word-lists DIR  the folder of the field rules' word lists; by default the\n"
+    "                      installed ones, or the source tree's from the build tree\n"
     "  -h, --help          this text\n"
     "  -V, --version       the version\n"
     "Options and IMAGEs may come in any order; --opt=value and --opt value are\n"
@@ -90,7 +117,10 @@ const char *const usage_text =
     "IMAGEs or -j, JSON Lines: one object a line for each page, with the fields of\n"
     "both. A page object holds the page's size and figures, binarization,\n"
     "skew_degrees, deskewed, subblock_list, line_list (box, direction h or v,\n"
-    "characters, char_boxes), graphics (kind, box), times_ms and pools. Boxes are\n"
+    "characters, char_boxes; with --read text, confidence and field), graphics\n"
+    "(kind, box), times_ms and pools; with --read also text and fields (name,\n"
+    "title, company and address strings; phone, mobile, fax, email and url lists;\n"
+    "a field not found is left out). Boxes are\n"
     "[left, top, right, bottom], inclusive. The output is UTF-8: a byte of a file\n"
     "name that is not part of UTF-8 becomes U+FFFD, and the name's bytes are then\n"
     "given in file_bytes as hexadecimal digits. A file or page that fails gives no\n"
@@ -132,10 +162,12 @@ const char *const usage_text =
     "the destination as it was; a destination that is a device or a FIFO is\n"
     "written from a temporary file in $TMPDIR.\n"
     "\n"
-    "Exit codes: 0 done; 1 bad arguments (or --page beyond an IMAGE's pages); 2 a\n"
+    "Exit codes: 0 done; 1 bad arguments (or --page beyond an IMAGE's pages, or\n"
+    "--read in a build without the recognizer); 2 a\n"
     "missing, unreadable, damaged or non-image file, or one that is not a regular\n"
-    "file; 3 the kernel could not take a page (a pool or memory ran out), a record\n"
-    "was lost or a worker died; 4 the dump or an overlay could not be written.\n"
+    "file, or the recognizer's language data not installed; 3 the kernel could not take a page (a pool or memory ran out), a record\n"
+    "was lost or a worker died; 4 the dump, an overlay, the text, the vCards or a\n"
+    "result file could not be written.\n"
     "With several pages or IMAGEs every one is tried, and the exit code is the\n"
     "highest of theirs.\n";
 
@@ -143,6 +175,8 @@ const char *const usage_text =
 struct Args {
     std::vector<std::string> images;
     std::string dump, overlay, code_tables;
+    std::string lang, vcard, text, result_dir, word_lists;
+    bool read = false, utf8 = false;
     int codeset = CODE_BIG5;
     int page = 0;  // 0: every page
     int min_pixels = 2;
@@ -175,7 +209,10 @@ bool is_folder(const std::string &path) {
 }
 
 // The options that have no short form.
-enum LongOnly { opt_json = 256, opt_progress, opt_binarize, opt_no_deskew, opt_code_tables };
+enum LongOnly {
+    opt_json = 256, opt_progress, opt_binarize, opt_no_deskew, opt_code_tables,
+    opt_read, opt_lang, opt_vcard, opt_text, opt_utf8, opt_result, opt_word_lists
+};
 
 // Every option, for getopt_long.
 const option long_options[] = {
@@ -191,6 +228,13 @@ const option long_options[] = {
     {"min-pixels", required_argument, nullptr, 'm'},
     {"code-tables", required_argument, nullptr, opt_code_tables},
     {"progress", no_argument, nullptr, opt_progress},
+    {"read", no_argument, nullptr, opt_read},
+    {"lang", required_argument, nullptr, opt_lang},
+    {"vcard", required_argument, nullptr, opt_vcard},
+    {"text", required_argument, nullptr, opt_text},
+    {"utf8", no_argument, nullptr, opt_utf8},
+    {"result", required_argument, nullptr, opt_result},
+    {"word-lists", required_argument, nullptr, opt_word_lists},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -248,6 +292,29 @@ int parse(int argc, char **argv, Args &a) {
             a.prepare.binarize = std::strcmp(v, "global") ? page_prepare::Binarize::adaptive
                                                           : page_prepare::Binarize::global;
             break;
+        case opt_read: a.read = true; break;
+        case opt_utf8: a.utf8 = true; break;
+        case opt_lang:
+            if (!*v || std::strspn(v, "abcdefghijklmnopqrstuvwxyz_+ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") !=
+                           std::strlen(v))
+                return bad_usage(std::string("--lang needs Tesseract language names joined by + (") + v + ")");
+            a.lang = v;
+            break;
+        case opt_vcard:
+        case opt_text:
+            if (!*v) return bad_usage(std::string(c == opt_vcard ? "--vcard" : "--text") + " needs a file name");
+            (c == opt_vcard ? a.vcard : a.text) = v;
+            a.read = true;
+            break;
+        case opt_result:
+            if (!is_folder(v)) return bad_usage(std::string("--result: ") + v + " is not a folder");
+            a.result_dir = v;
+            a.read = true;
+            break;
+        case opt_word_lists:
+            if (!is_folder(v)) return bad_usage(std::string("--word-lists: ") + v + " is not a folder");
+            a.word_lists = v;
+            break;
         case opt_code_tables:
             if (!is_folder(v)) return bad_usage(std::string("--code-tables: ") + v + " is not a folder");
             a.code_tables = v;
@@ -268,17 +335,16 @@ int parse(int argc, char **argv, Args &a) {
     return -1;
 }
 
-// The folder of the code tables: --code-tables, else the first of the installed
-// tables (relative to the executable's folder) and the source tree's that exists;
-// empty when none does.
-std::string code_table_folder(const Args &a, const char *argv0) {
-    if (!a.code_tables.empty()) return a.code_tables;
+// A data folder of the tool: given, else the first of the installed one
+// (relative to the executable's folder) and the source tree's that exists; empty
+// when none does.
+std::string data_folder(const std::string &given, const char *relative, const char *build, const char *argv0) {
+    if (!given.empty()) return given;
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string(argv0);
     std::string dir = exe.find('/') == std::string::npos ? "." : exe.substr(0, exe.rfind('/'));
-    for (const std::string &c : {dir + "/" + OCRPAGE_CODE_TABLES_RELATIVE,
-                                 std::string(OCRPAGE_CODE_TABLES_BUILD)}) {
+    for (const std::string &c : {dir + "/" + relative, std::string(build)}) {
         char *real = realpath(c.c_str(), nullptr);
         const std::string found = real ? real : "";
         std::free(real);
@@ -320,6 +386,16 @@ struct Tool {
     Args a;
     std::string tables;                   // the code-table folder in use, empty for none
     staged_outputs::Dump *dump = nullptr;  // the dump of the run (none without --dump)
+    staged_outputs::Dump *text = nullptr;  // the text and the vCards (none without
+    staged_outputs::Dump *vcard = nullptr; // --text, --vcard)
+    // with --read: the recognizer of this process and the field rules' word lists
+    std::unique_ptr<page_flow::Recognizer> recognizer;
+    page_fields::WordLists word_lists;
+
+    // What a finished page leaves for the after hook: the size of each part.
+    ocrpage_batch::Marks marks(size_t i) const {
+        return {dump->written(i), text->written(i), vcard->written(i)};
+    }
 
     // Every page of IMAGE number i; the highest exit code of its pages. A dump of
     // it that could not be written whole spoils the run's dump.
@@ -342,6 +418,10 @@ struct Tool {
         opt.min_pixels = a.min_pixels;
         opt.keep_boxes = !a.overlay.empty();
         opt.dump_path = dump->file_of(i);
+        if (a.read) {
+            opt.recognizer = recognizer.get();
+            opt.word_lists = &word_lists;
+        }
         Image im{i, name, src, opt, a.json ? ocrpage_report::json_file_fields(name, src, a.codeset, tables) : "",
                  last > first};
         if (a.json && !a.batch()) rep.out("{" + im.file_fields + ",\n \"pages\": [\n");
@@ -355,6 +435,41 @@ struct Tool {
         if (a.json && !a.batch()) rep.out("\n ]}\n");
         if (!dump_ok) dump->spoil(i);
         return code;
+    }
+
+    // The name the kernel's result file of page n of IMAGE path is made from
+    // (engine form: the base name behind a backslash), "-n" behind the base
+    // name when the IMAGE has several pages.
+    static std::string result_image(const std::string &path, int n, bool several) {
+        std::string base = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+        const size_t dot = base.find_last_of('.');
+        if (dot != std::string::npos && dot > 0) base.erase(dot);
+        if (several) base += "-" + std::to_string(n);
+        return "page\\" + base + ".image";
+    }
+    static std::string result_file(const std::string &dir, const std::string &image) {
+        const std::string base = image.substr(image.find('\\') + 1, image.rfind('.') - image.find('\\') - 1);
+        return dir + (dir.empty() || dir.back() == '/' ? "" : "/") + base + ".txt";
+    }
+
+    // The text and the vCard of a read page appended to their files; false when
+    // one cannot be written whole.
+    bool write_read(size_t i, const PageReport &p, bool first_page, std::string &error) {
+        const page_flow::Result &r = p.result;
+        bool ok = true;
+        if (text->active()) {
+            std::string t = a.utf8 ? r.text : r.code_text;
+            if (!first_page) t = "\f" + t;
+            if (!text->append(i, t)) {
+                error = "cannot write the text file " + a.text;
+                ok = false;
+            }
+        }
+        if (vcard->active() && !vcard->append(i, page_fields::vcard(r.fields))) {
+            error = "cannot write the vCard file " + a.vcard;
+            ok = false;
+        }
+        return ok;
     }
 
 private:
@@ -384,11 +499,13 @@ private:
         auto t = std::chrono::steady_clock::now();
         if (!im.src.read(n - 1, a.prepare, p.page, error)) {
             rep.err("ocrpage: " + error + "\n");
-            rep.page_done(dump->written(im.index));
+            rep.page_done(marks(im.index));
             return exit_input;
         }
         p.read_ms = ms_since(t);
-        const page_flow::Status st = page_flow::run(p.page, im.opt, p.result, error);
+        page_flow::Options opt = im.opt;
+        if (!a.result_dir.empty()) opt.result_image = result_image(im.name, n, im.src.pages() > 1);
+        const page_flow::Status st = page_flow::run(p.page, opt, p.result, error);
         int code = exit_ok;
         if (st == page_flow::dump_failed) {
             rep.err("ocrpage: " + where + "cannot write the dump file " + a.dump + "\n");
@@ -397,7 +514,19 @@ private:
         } else if (st != page_flow::ok) {
             rep.err("ocrpage: " + where + error + "\n");
             code = exit_kernel;
-        } else if (!a.overlay.empty()) {
+        } else {
+            if (a.read && !write_read(im.index, p, im.index == 0 && n == (a.page ? a.page : 1), error)) {
+                rep.err("ocrpage: " + where + error + "\n");
+                code = exit_output;
+            }
+            if (!opt.result_image.empty() &&
+                access(result_file(a.result_dir, opt.result_image).c_str(), F_OK) != 0) {
+                rep.err("ocrpage: " + where + "cannot write the result file " +
+                        result_file(a.result_dir, opt.result_image) + "\n");
+                code = exit_output;
+            }
+        }
+        if (st == page_flow::ok && !a.overlay.empty()) {
             t = std::chrono::steady_clock::now();
             std::string ov = a.overlay;
             if (a.images.size() > 1) ov = numbered(ov, std::to_string(im.index + 1));
@@ -419,7 +548,7 @@ private:
                 rep.out(std::string(im.printed ? ",\n" : "") + "  {" + page_fields(p) + "}");
             ++im.printed;
         }
-        rep.page_done(dump->written(im.index));
+        rep.page_done(marks(im.index));
         return code;
     }
 };
@@ -430,27 +559,71 @@ int main(int argc, char **argv) {
     Tool tool;
     Args &a = tool.a;
     if (int code = parse(argc, argv, a); code >= 0) return code;
-    tool.tables = code_table_folder(a, argv[0]);
+    tool.tables = data_folder(a.code_tables, OCRPAGE_CODE_TABLES_RELATIVE, OCRPAGE_CODE_TABLES_BUILD, argv[0]);
     if (!tool.tables.empty() && !set_code_converte_path((tool.tables + "/").c_str()))
         return bad_usage("the code-table folder " + tool.tables + " has too long a name");
-
-    // The dump: the pages of every IMAGE, in the order of the IMAGEs.
-    staged_outputs::Dump dump;
     std::string error;
-    if (!a.dump.empty() && !dump.begin(a.dump, a.jobs > 1, error)) {
-        std::fprintf(stderr, "ocrpage: cannot write the dump file %s: %s\n", a.dump.c_str(),
-                     error.c_str());
+    if (a.read) {
+        if (!page_flow::have_tesseract()) {
+            std::fprintf(stderr, "ocrpage: --read: this build of ocrpage has no recognizer (it was built "
+                                 "without Tesseract)\n");
+            return exit_usage;
+        }
+        const std::string lists =
+            data_folder(a.word_lists, OCRPAGE_WORD_LISTS_RELATIVE, OCRPAGE_WORD_LISTS_BUILD, argv[0]);
+        if (lists.empty() || !tool.word_lists.load(lists, error)) {
+            std::fprintf(stderr, "ocrpage: cannot read the word lists%s%s: %s\n", lists.empty() ? "" : " of ",
+                         lists.c_str(), lists.empty() ? "no folder of them found (--word-lists)" : error.c_str());
+            return exit_input;
+        }
+        std::string package;
+        const std::string langs = a.lang.empty() ? page_flow::default_languages(a.codeset) : a.lang;
+        // one engine a process, made before the workers are: they share it as it
+        // was made (it runs no threads of its own)
+        tool.recognizer = page_flow::make_tesseract(langs, "", error, &package);
+        if (!tool.recognizer) {
+            std::fprintf(stderr, "ocrpage: the recognizer cannot be had: %s%s%s\n", error.c_str(),
+                         package.empty() ? "" : "; install the package ", package.c_str());
+            return exit_input;
+        }
+    }
+
+    // The dump, the text and the vCards: the pages of every IMAGE, in the order of
+    // the IMAGEs.
+    staged_outputs::Dump dump, text, vcard;
+    for (auto [file, out, what] : {std::make_tuple(&a.dump, &dump, "dump file"),
+                                   std::make_tuple(&a.text, &text, "text file"),
+                                   std::make_tuple(&a.vcard, &vcard, "vCard file")})
+        if (!file->empty() && !out->begin(*file, a.jobs > 1, error, what)) {
+            std::fprintf(stderr, "ocrpage: cannot write the %s %s: %s\n", what, file->c_str(), error.c_str());
+            return exit_output;
+        }
+    if (!a.result_dir.empty() && setenv(OCRK_RESULT_DIR_ENV, a.result_dir.c_str(), 1) != 0) {
+        std::fprintf(stderr, "ocrpage: cannot name the result folder %s\n", a.result_dir.c_str());
         return exit_output;
     }
     tool.dump = &dump;
+    tool.text = &text;
+    tool.vcard = &vcard;
     staged_outputs::before_removing_on_signal(ocrpage_batch::stop_workers);
     ocrpage_batch::Settings s;
     s.items = a.images.size();
     s.jobs = a.jobs;
     s.progress = a.progress || (a.batch() && isatty(2));
     s.label = [&](size_t i) { return a.images[i]; };
-    s.before = [&](size_t i) { dump.before(i); };
-    s.after = [&](size_t i, int, uint64_t mark) { dump.after(i, mark); };
+    s.before = [&](size_t i) {
+        dump.before(i);
+        text.before(i);
+        vcard.before(i);
+    };
+    s.after = [&](size_t i, int, const ocrpage_batch::Marks *marks) {
+        const auto mark = [&](size_t k) {
+            return !marks ? ~uint64_t(0) : k < marks->size() ? (*marks)[k] : 0;
+        };
+        dump.after(i, mark(0));
+        text.after(i, mark(1));
+        vcard.after(i, mark(2));
+    };
     // a page lost with its worker: left out of the dump, said on stderr, and in
     // JSON Lines a line of its own with the error
     s.lost = [&](size_t i, size_t pages, const std::string &why) {
@@ -459,6 +632,7 @@ int main(int argc, char **argv) {
     };
     int code = ocrpage_batch::run(
         s, [&](size_t i, ocrpage_batch::Reporter &r) { return tool.image(i, r); });
-    if (!dump.commit()) code = std::max(code, int(exit_output));
+    for (staged_outputs::Dump *out : {&dump, &text, &vcard})
+        if (!out->commit()) code = std::max(code, int(exit_output));
     return code;
 }

@@ -13,6 +13,7 @@
 // out (the white brought in at the corners then matches the evened paper).
 #include "page_prepare.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <leptonica/allheaders.h>
@@ -23,16 +24,38 @@ namespace page_prepare {
 
 namespace {
 
+// The grey the evened paper is brought to.
+constexpr int evened_paper = 200;
+
 // A gray page (8 bpp, no palette) made ready for its threshold: adaptive, the
 // background estimated on tiles of 10 x 15 (pixels darker than 100 taken for ink
 // there, at least 50 of paper a tile, smoothed over 2 x 1 tiles) and evened out
-// to 200, so that ink is darker than 150; global, the page as it is.
+// to evened_paper (200), so that ink is darker than 150; global, the page as it
+// is.
 PIX *even_out(PIX *gray, const Options &options) {
     if (options.binarize == Binarize::global) return pixClone(gray);
-    return pixBackgroundNorm(gray, nullptr, nullptr, 10, 15, 100, 50, 200, 2, 1);
+    return pixBackgroundNorm(gray, nullptr, nullptr, 10, 15, 100, 50, evened_paper, 2, 1);
 }
 
 int level(const Options &options) { return options.binarize == Binarize::global ? options.threshold : 150; }
+
+// The grey page (8 bpp, before its threshold) into page.grey, width bytes a
+// row: the evened page with its levels stretched so that its paper is white,
+// as the paper round a line's picture is (line_image.h); the page of one
+// global level as it is.
+void keep_grey(PIX *grey, const Options &options, page_flow::Page &page) {
+    const int paper = options.binarize == Binarize::global ? 255 : evened_paper;
+    uint8_t map[256];
+    for (int v = 0; v < 256; ++v) map[v] = uint8_t(std::min(255, (v * 255 + paper / 2) / paper));
+    const int w = pixGetWidth(grey), h = pixGetHeight(grey), wpl = pixGetWpl(grey);
+    const l_uint32 *data = pixGetData(grey);
+    page.grey.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const l_uint32 *line = data + size_t(y) * size_t(wpl);
+        uint8_t *out = page.grey.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) out[x] = map[GET_DATA_BYTE(line, x)];
+    }
+}
 
 }  // namespace
 
@@ -41,6 +64,7 @@ Pix *prepare(Pix *pix, const Options &options, page_flow::Page &page) {
     page.skew_degrees = 0;
     page.deskewed = false;
     page.turned_by = 0;
+    page.grey.clear();
     const bool binary = pixGetDepth(pix) == 1 && !pixGetColormap(pix);
     PixHolder gray;  // a grey or colour page evened out, before its threshold
     PixHolder bin;
@@ -66,12 +90,18 @@ Pix *prepare(Pix *pix, const Options &options, page_flow::Page &page) {
             conf = quarter_conf;
         }
     }
-    if (conf < least_confidence) return bin.release();
+    if (conf < least_confidence) {
+        if (!binary) keep_grey(gray.pix, options, page);
+        return bin.release();
+    }
     // angle is the turn that straightens the page, clockwise positive: the page
     // itself lies turned the other way
     page.skew_degrees = -double(angle);
     const double size = std::fabs(double(angle));
-    if (!options.deskew || size < least_skew || size > most_skew) return bin.release();
+    if (!options.deskew || size < least_skew || size > most_skew) {
+        if (!binary) keep_grey(gray.pix, options, page);
+        return bin.release();
+    }
     const l_float32 radians = angle * float(M_PI / 180.0);
     PIX *turned = binary ? pixRotate(bin.pix, radians, L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0)
                          : pixRotate(gray.pix, radians, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
@@ -80,6 +110,7 @@ Pix *prepare(Pix *pix, const Options &options, page_flow::Page &page) {
         PixHolder straight_gray(turned);
         turned = pixThresholdToBinary(straight_gray.pix, level(options));
         if (!turned) return nullptr;
+        keep_grey(straight_gray.pix, options, page);
     }
     page.deskewed = true;
     page.turned_by = double(radians);

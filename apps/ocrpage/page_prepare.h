@@ -1,6 +1,7 @@
 // page_prepare.h - a decoded page image made ready for the kernel, with
 // Leptonica: made one bit (binary images as they are; grey and colour ones by
-// adaptive or global binarisation) and straightened when it lies askew.
+// adaptive or global binarisation) and straightened when it lies askew; a grey
+// or colour page keeps its grey for the recogniser.
 #ifndef OCRK_APPS_PAGE_PREPARE_H
 #define OCRK_APPS_PAGE_PREPARE_H
 
@@ -40,7 +41,12 @@ constexpr float sure_confidence = 3.0f;
 // most_skew the page is turned straight about its centre (a grey or colour page
 // is turned before its threshold, by area mapping; a binary page by
 // sampling), its size kept. page.binarization, skew_degrees, deskewed and
-// turned_by are set; the other fields of page are left alone.
+// turned_by are set, and page.grey: for a grey or colour page the page before
+// its threshold, evened out (adaptive: its levels then stretched so that the
+// evened paper is white, and a pixel is ink exactly where its grey is 190 or
+// darker) and turned like the bits, one byte a pixel, as wide and high as the
+// returned image; empty for a binary page. The other fields of page are left
+// alone.
 // Returns the new image (the caller destroys it), or null when there is no memory.
 Pix *prepare(Pix *pix, const Options &options, page_flow::Page &page);
 

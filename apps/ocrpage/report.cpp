@@ -24,54 +24,6 @@ std::string strf(const char *fmt, ...) {
 
 namespace {
 
-// The length of the UTF-8 sequence at s[i]; 0 when the byte there does not start one.
-size_t utf8_length(const std::string &s, size_t i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return 1;
-    size_t n;
-    unsigned lo = 0x80, hi = 0xbf;  // the bounds of the second byte
-    if (c >= 0xc2 && c <= 0xdf) n = 2;
-    else if (c >= 0xe0 && c <= 0xef) n = 3, lo = c == 0xe0 ? 0xa0 : 0x80, hi = c == 0xed ? 0x9f : 0xbf;
-    else if (c >= 0xf0 && c <= 0xf4) n = 4, lo = c == 0xf0 ? 0x90 : 0x80, hi = c == 0xf4 ? 0x8f : 0xbf;
-    else return 0;
-    if (s.size() - i < n) return 0;
-    const unsigned c1 = static_cast<unsigned char>(s[i + 1]);
-    if (c1 < lo || c1 > hi) return 0;
-    for (size_t k = 2; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return 0;
-    return n;
-}
-
-}  // namespace
-
-// s as a JSON string; a byte that is not part of UTF-8 becomes U+FFFD, and
-// *replaced (when given) says whether one did.
-std::string json_string(const std::string &s, bool *replaced) {
-    std::string o = "\"";
-    bool bad = false;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const size_t n = utf8_length(s, i);
-        if (!n) {
-            o += "\\ufffd";
-            bad = true;
-            ++i;
-            continue;
-        }
-        if (c == '"' || c == '\\')
-            o += std::string("\\") + char(c);
-        else if (c < 0x20)
-            o += strf("\\u%04x", c);
-        else
-            o.append(s, i, n);
-        i += n;
-    }
-    if (replaced) *replaced = bad;
-    return o + "\"";
-}
-
-namespace {
-
 std::string json_box(const page_flow::Box &b) {
     return strf("[%d, %d, %d, %d]", b.left, b.top, b.right, b.bottom);
 }
@@ -119,6 +71,8 @@ const page_flow::SubblockFigures &main_figures(const page_flow::Result &r) {
 
 }  // namespace
 
+std::string json_fields(const page_fields::Fields &f) { return page_fields::json(f); }
+
 // What the JSON says of a page (without braces).
 std::string json_page_fields(const PageReport &p, const std::string &dump) {
     const page_flow::Result &r = p.result;
@@ -155,7 +109,11 @@ std::string json_page_fields(const PageReport &p, const std::string &dump) {
              strf(", \"direction\": \"%s\", \"characters\": %zu, \"char_boxes\": [",
                   f.direction == 'v' ? "v" : "h", f.chars.size());
         for (size_t c = 0; c < f.chars.size(); ++c) o += (c ? ", " : "") + json_box(f.chars[c]);
-        o += "]}";
+        o += "]";
+        if (r.read)
+            o += ", \"text\": " + json_string(f.text) + strf(", \"confidence\": %.3f", f.confidence) +
+                 ", \"field\": " + json_string(f.field.empty() ? "other" : f.field);
+        o += "}";
     }
     o += "], \"graphics\": [";
     for (size_t g = 0; g < r.graphics.size(); ++g)
@@ -169,8 +127,10 @@ std::string json_page_fields(const PageReport &p, const std::string &dump) {
               "\"words\": %ld, \"characters\": %ld, \"components\": %ld, \"all_returned\": %s}, ",
               pc.blocks, pc.subblocks, pc.lines, pc.words, pc.chars, pc.cpnts,
               pc.all_returned ? "true" : "false");
-    return o + "\"dump\": " + (r.dumped ? json_string(dump) : "null") +
-           ", \"overlay\": " + (p.overlay.empty() ? "null" : json_string(p.overlay));
+    o += "\"dump\": " + (r.dumped ? json_string(dump) : "null") +
+         ", \"overlay\": " + (p.overlay.empty() ? "null" : json_string(p.overlay));
+    if (r.read) o += ", \"text\": " + json_string(r.text) + ", \"fields\": " + json_fields(r.fields);
+    return o;
 }
 
 // ---- text --------------------------------------------------------------------------
@@ -210,6 +170,25 @@ std::string text_summary(const std::string &image, const page_image::Source &src
               "%ld components taken; %s\n",
               pc.blocks, pc.subblocks, pc.lines, pc.words, pc.chars, pc.cpnts,
               pc.all_returned ? "every one came back" : pc.problem.c_str());
+    if (r.read) {
+        o += "  text:\n";
+        for (const page_flow::LineFigures &l : r.line_figures)
+            if (!l.text.empty()) o += "    " + l.text + "  [" + (l.field.empty() ? "other" : l.field) + "]\n";
+        const page_fields::Fields &fl = r.fields;
+        std::string fields;
+        const auto one = [&](const char *name, const std::string &v) {
+            if (!v.empty()) fields += std::string("    ") + name + ": " + v + "\n";
+        };
+        one("name", fl.name);
+        one("title", fl.title);
+        one("company", fl.company);
+        one("address", fl.address);
+        for (const auto &[name, v] : {std::make_pair("phone", &fl.phone), std::make_pair("mobile", &fl.mobile),
+                                      std::make_pair("fax", &fl.fax), std::make_pair("email", &fl.email),
+                                      std::make_pair("url", &fl.url)})
+            for (const std::string &x : *v) one(name, x);
+        o += fields.empty() ? "  fields: none found\n" : "  fields:\n" + fields;
+    }
     if (r.dumped) o += "  dump: " + dump + "\n";
     if (!p.overlay.empty()) o += "  overlay: " + p.overlay + "\n";
     return o;

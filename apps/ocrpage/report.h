@@ -7,6 +7,7 @@
 
 #include "page_flow.h"
 #include "page_image.h"
+#include "utf8_text.h"
 
 namespace ocrpage_report {
 
@@ -22,17 +23,19 @@ struct PageReport {
 // printf into a string.
 std::string strf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// s as a JSON string, always UTF-8: a byte that is not part of a UTF-8 sequence
-// (a stray continuation byte, a cut or overlong sequence, a surrogate, a code
-// above U+10FFFF) becomes U+FFFD, and *replaced (when given) says whether one
-// did. Quotes, backslashes and control characters are escaped.
-std::string json_string(const std::string &s, bool *replaced = nullptr);
+// s as a JSON string, always UTF-8 (utf8_text.h).
+using utf8_text::json_string;
 
 // What the JSON says of an IMAGE ahead of its pages, without braces: version,
 // file (with file_bytes, the name's bytes in hexadecimal, when a byte of it was
 // replaced), format, codeset, page_count and code_tables (null when empty).
 std::string json_file_fields(const std::string &image, const page_image::Source &src,
                              int codeset, const std::string &tables);
+
+// The fields of a card as one JSON object (name, title, company and address
+// strings; phone, mobile, fax, email and url lists); a field not found is left
+// out.
+std::string json_fields(const page_fields::Fields &fields);
 
 // What the JSON says of a page, without braces; dump is the dump's name, given
 // when the page was dumped.

@@ -272,7 +272,8 @@ void Staged::discard() {
 
 // ---- Dump ------------------------------------------------------------------------------
 
-bool Dump::begin(const std::string &destination, bool parts, std::string &error) {
+bool Dump::begin(const std::string &destination, bool parts, std::string &error, const char *what) {
+    what_ = what;
     parts_ = parts;
     whole_ = true;
     return staged_.begin(destination, error);
@@ -282,7 +283,7 @@ std::string Dump::part(size_t item) const { return staged_.temp() + "-" + std::t
 
 void Dump::fail(const std::string &why) {
     if (whole_)
-        std::fprintf(stderr, "ocrpage: cannot write the dump file %s: %s\n",
+        std::fprintf(stderr, "ocrpage: cannot write the %s %s: %s\n", what_.c_str(),
                      staged_.destination().c_str(), why.c_str());
     whole_ = false;
 }
@@ -312,6 +313,16 @@ uint64_t Dump::written(size_t item) const {
     struct stat st;
     if (!active() || !parts_ || stat(part(item).c_str(), &st) != 0) return 0;
     return uint64_t(st.st_size);
+}
+
+bool Dump::append(size_t item, const std::string &text) {
+    if (!active()) return true;
+    const std::string name = file_of(item);
+    const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    bool ok = fd >= 0 && write_all(fd, text.data(), text.size());
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (!ok) spoil(item);
+    return ok;
 }
 
 void Dump::spoil(size_t item) {

@@ -68,8 +68,12 @@ public:
     // Stages the destination; parts: the items run in worker processes. false,
     // with error set, when the destination cannot be staged. Without a call the
     // run has no dump and every other call does nothing.
-    bool begin(const std::string &destination, bool parts, std::string &error);
+    // what names the file in messages ("dump file", "text file", "vCard file").
+    bool begin(const std::string &destination, bool parts, std::string &error, const char *what = "dump file");
     bool active() const { return !staged_.destination().empty(); }
+    // In the item's process: appends text to the file of item i (file_of); false
+    // when it cannot be written whole (the item's part is then spoiled).
+    bool append(size_t item, const std::string &text);
     // In this process, before item i starts: its part is made. A part that
     // cannot be made spoils the dump (said on stderr).
     void before(size_t item);
@@ -95,6 +99,7 @@ private:
     std::string part(size_t item) const;
 
     Staged staged_;
+    std::string what_ = "dump file";
     bool parts_ = false;
     bool whole_ = true;
     bool spoiled_here_ = false;  // in the item's process: a page of it was not written whole

@@ -13,6 +13,8 @@
 #include <climits>
 #include <cmath>
 #include <queue>
+#include <cstdio>
+#include <cstdlib>
 
 namespace grouping {
 
@@ -71,6 +73,7 @@ struct Open {
     Line line;
     Box tip = empty_box();
     Box last = empty_box();  // the last component of full height
+    Box before = empty_box();  // the one of full height before it
 };
 
 // May component c (height hc) join a line of tip t ending at right, gap columns
@@ -197,6 +200,7 @@ int fit_over(const Line &small, const Line &big, const std::vector<Box> &boxes) 
         const Box band = band_near(big, boxes, b, height_of(big.box) * 5 / 2);
         if (band.right < band.left) return -1;
         const int s = shared_rows(b, band), h = height_of(b), bh = height_of(band);
+        if (getenv("H6DBG") && small.box.left == 1611) fprintf(stderr, "   fit %d %d %d %d band %d %d %d %d\n", b.left, b.top, b.right, b.bottom, band.left, band.top, band.right, band.bottom);
         if (s * 2 >= h)
             score += s;
         else if (h * 2 > bh || -s >= bh / 4)
@@ -283,6 +287,7 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
                 else if (fragment && sh * 2 <= bh && -s < bh / 4)
                     score = 0;
             }
+            if (getenv("H6DBG") && sb.top >= 690 && sb.top <= 700) fprintf(stderr, "  small %d %d %d %d vs %d %d %d %d score %d\n", sb.left, sb.top, sb.right, sb.bottom, bb.left, bb.top, bb.right, bb.bottom, score);
             if (score > best_score) {
                 best = order[m];
                 best_score = score;
@@ -336,8 +341,10 @@ std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<
         extend(o.line.box, c);
         Box tip = o.tip;
         if (height_of(c) * 2 >= height_of(o.tip) || o.line.members.size() == 1) {
-            tip = o.last.right < o.last.left ? c : o.last;
-            if (o.last.right >= o.last.left) extend(tip, c);
+            tip = c;
+            if (o.last.right >= o.last.left) extend(tip, o.last);
+            if (o.before.right >= o.before.left) extend(tip, o.before);
+            o.before = o.last;
             o.last = c;
         }
         open.update(best, tip);
@@ -362,29 +369,94 @@ std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<
     return out;
 }
 
+std::vector<Box> column_gaps(const std::vector<Box> &boxes, const std::vector<Line> &lines) {
+    // where text starts: the start of every line, and every start after a gap in
+    // a line at least 3/2 as wide as the line is high
+    struct Start {
+        int x, top, bottom;
+        bool after_gap;
+    };
+    std::vector<Start> starts;
+    std::vector<int> heights;
+    for (const Line &l : lines) {
+        if (l.direction != 'h' || l.members.empty()) continue;
+        const int h = height_of(l.box);
+        heights.push_back(h);
+        starts.push_back({l.box.left, l.box.top, l.box.bottom, false});
+        int end = INT_MIN;
+        for (int m : l.members) {
+            const Box &b = boxes[size_t(m)];
+            if (end != INT_MIN && (b.left - end - 1) * 2 >= h * 3) starts.push_back({b.left, l.box.top, l.box.bottom, true});
+            end = std::max(end, b.right);
+        }
+    }
+    std::vector<Box> gaps;
+    if (starts.empty()) return gaps;
+    const int tolerance = std::max(2, median(heights) / 4), reach = 3 * median(heights);
+    std::sort(starts.begin(), starts.end(), [](const Start &a, const Start &b) { return a.x < b.x; });
+    // starts at about one column, top to bottom, in runs of rows close together
+    for (size_t k = 0; k < starts.size();) {
+        size_t e = k;
+        while (e < starts.size() && starts[e].x - starts[k].x <= tolerance) ++e;
+        std::vector<Start> edge(starts.begin() + long(k), starts.begin() + long(e));
+        std::sort(edge.begin(), edge.end(), [](const Start &a, const Start &b) { return a.top < b.top; });
+        for (size_t r = 0; r < edge.size();) {
+            size_t q = r + 1;
+            int bottom = edge[r].bottom;
+            while (q < edge.size() && edge[q].top - bottom <= reach) bottom = std::max(bottom, edge[q++].bottom);
+            const bool crossed = std::any_of(edge.begin() + long(r), edge.begin() + long(q),
+                                             [](const Start &s) { return s.after_gap; });
+            if (q - r >= 3 && crossed) {
+                int x = INT_MAX;
+                for (size_t i = r; i < q; ++i) x = std::min(x, edge[i].x);
+                gaps.push_back(Box{x - 1, edge[r].top, x - 1, bottom});
+            }
+            r = q;
+        }
+        k = e;
+    }
+    return gaps;
+}
+
 std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<int> &which,
                              const std::vector<Box> &across_seps, const std::vector<Box> &down_seps) {
     std::vector<Box> t(boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i) t[i] = turned(boxes[i]);
-    const std::vector<Line> across = lines_across(boxes, which, across_seps);
-    // the members of tight lines across (one row of four or more components: at
-    // most twice as high as the middle one, three in four of the gaps between
-    // them at most 3/10 of the line's height) are in no column; columns
+    // a gap between columns parts the lines across it
+    std::vector<Box> seps(across_seps);
+    std::vector<Line> across = lines_across(boxes, which, seps);
+    const std::vector<Box> gaps = column_gaps(boxes, across);
+    if (!gaps.empty()) {
+        seps.insert(seps.end(), gaps.begin(), gaps.end());
+        across = lines_across(boxes, which, seps);
+    }
+    // the members of tight lines across (one row of four or more components, at
+    // least three times as long as high and at most twice as high as the middle
+    // one, three in four of the gaps between them at most 3/10 of the line's
+    // height) are in no column; columns
     // are at most twice as thick as their middle member, so lines three times as
     // thick as the middle component take no part in joining
     std::vector<char> tight(boxes.size(), 0);
     for (const Line &l : across) {
-        if (l.members.size() < 4) continue;
+        if (l.members.size() < 4 || width_of(l.box) < 3 * height_of(l.box)) continue;
         std::vector<int> gaps, heights;
         for (int m : l.members) heights.push_back(height_of(boxes[size_t(m)]));
-        if (height_of(l.box) > 2 * median(heights)) continue;  // not one row
+        // not one row (against the upper quarter of the members, since the
+        // parts of a character are lower than it)
+        std::nth_element(heights.begin(), heights.begin() + long(heights.size() * 3 / 4), heights.end());
+        if (height_of(l.box) > 2 * heights[heights.size() * 3 / 4]) continue;
         int end = INT_MIN;
+        long wide = 0;
         for (int m : l.members) {
             if (end != INT_MIN) gaps.push_back(boxes[size_t(m)].left - end - 1);
+            if (end != INT_MIN && gaps.back() * 5 > height_of(l.box) * 3) wide += gaps.back();
             end = std::max(end, boxes[size_t(m)].right);
         }
+        // and its gaps wider than 3/5 of its height together at most a fifth of
+        // its length: the rows across columns of text down the page, whose
+        // characters are made of parts close together, are not
         std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() * 3 / 4), gaps.end());
-        if (gaps[gaps.size() * 3 / 4] * 10 <= height_of(l.box) * 3)
+        if (gaps[gaps.size() * 3 / 4] * 10 <= height_of(l.box) * 3 && wide * 5 <= width_of(l.box))
             for (int m : l.members) tight[size_t(m)] = 1;
     }
     std::vector<int> loose, sizes;
@@ -409,7 +481,10 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
         if (col.members.size() < 3 || width_of(col.box) * 2 < thick * 5) continue;
         std::vector<int> sizes;
         for (int m : col.members) sizes.push_back(height_of(t[size_t(m)]));
-        if (thick > 2 * median(sizes)) continue;  // side by side: not one column
+        // side by side: not one column (against the upper quarter of the
+        // members, since the parts of a character are narrower than it)
+        std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() * 3 / 4), sizes.end());
+        if (thick > 2 * sizes[sizes.size() * 3 / 4]) continue;
         // the gaps along the column, between runs of overlapping members
         std::vector<int> gaps;
         int end = INT_MIN;
@@ -437,7 +512,10 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
                 }
             nearest.push_back(best);
         }
-        const int across_gap = median(nearest);
+        // three in four of the members stand apart from the text beside them
+        std::sort(nearest.begin(), nearest.end());
+        const int across_gap = nearest[nearest.size() / 4];
+        if (getenv("H6DBG")) { fprintf(stderr, "col %d %d %d %d along %d across %d n%zu:", col.box.left, col.box.top, col.box.right, col.box.bottom, along, across_gap, col.members.size()); for (int v : nearest) fprintf(stderr, " %d", v); fprintf(stderr, "\n"); }
         if (across_gap != INT_MAX && (across_gap * 2 <= along * 3 || across_gap * 3 <= thick)) continue;
         Line v;
         v.direction = 'v';
@@ -449,11 +527,13 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
         std::sort(v.members.begin(), v.members.end(), [&](int a, int b) { return by_left(t, a, b); });
         columns.push_back(std::move(v));
     }
+    if (getenv("H6DBG")) fprintf(stderr, "across %zu down %zu columns %zu\n", across.size(), down.size(), columns.size());
+    if (getenv("H6DBG")) for (auto &l : down) fprintf(stderr, " down %d %d %d %d n%zu\n", l.box.left, l.box.top, l.box.right, l.box.bottom, l.members.size());
     if (columns.empty()) return across;
     std::vector<int> rest;
     for (int i : which)
         if (in_column[size_t(i)] < 0) rest.push_back(i);
-    std::vector<Line> out = lines_across(boxes, rest, across_seps);
+    std::vector<Line> out = lines_across(boxes, rest, seps);
     std::sort(columns.begin(), columns.end(), [](const Line &a, const Line &b) {
         if (a.box.right != b.box.right) return a.box.right > b.box.right;
         return a.box.top < b.box.top;
@@ -530,6 +610,109 @@ std::vector<Group> blocks_of(const std::vector<Group> &subblocks, bool down) {
     for (Group &g : groups)
         if (down) g.box = from_reading(g.box);
     return groups;
+}
+
+namespace {
+
+// The blank between two boxes: the larger of the blank columns and the blank
+// rows between them (0 when they meet).
+int blank_between(const Box &a, const Box &b) {
+    return std::max(0, std::max(-shared_columns(a, b), -shared_rows(a, b)));
+}
+
+// The smallest region that holds box b; -1 for none.
+int region_of(const Box &b, const std::vector<Box> &regions) {
+    int best = -1;
+    long area = 0;
+    for (size_t r = 0; r < regions.size(); ++r) {
+        const Box &g = regions[r];
+        if (b.left < g.left || b.right > g.right || b.top < g.top || b.bottom > g.bottom) continue;
+        const long a = long(width_of(g)) * height_of(g);
+        if (best < 0 || a < area) {
+            best = int(r);
+            area = a;
+        }
+    }
+    return best;
+}
+
+// Block b joins block a (a before b): its members after a's, in order.
+void join_block(Group &a, Group &b) {
+    a.members.insert(a.members.end(), b.members.begin(), b.members.end());
+    std::sort(a.members.begin(), a.members.end());
+    extend(a.box, b.box);
+    a.last_height = std::max(a.last_height, b.last_height);
+    b.members.clear();
+}
+
+// The blocks of one direction with those inside one region joined.
+void join_in_regions(std::vector<Group> &blocks, const std::vector<Box> &regions) {
+    std::vector<int> first(regions.size(), -1);
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const int r = region_of(blocks[k].box, regions);
+        if (r < 0) continue;
+        if (first[size_t(r)] < 0)
+            first[size_t(r)] = int(k);
+        else
+            join_block(blocks[size_t(first[size_t(r)])], blocks[k]);
+    }
+    blocks.erase(std::remove_if(blocks.begin(), blocks.end(), [](const Group &g) { return g.members.empty(); }),
+                 blocks.end());
+}
+
+// The nearest other live block of the same list to block k: (blank, index), or
+// (INT_MAX, -1).
+std::pair<int, int> nearest_block(const std::vector<Group> &blocks, size_t k) {
+    std::pair<int, int> best{INT_MAX, -1};
+    for (size_t o = 0; o < blocks.size(); ++o)
+        if (o != k && !blocks[o].members.empty())
+            best = std::min(best, std::make_pair(blank_between(blocks[k].box, blocks[o].box), int(o)));
+    return best;
+}
+
+}  // namespace
+
+void limit_blocks(std::vector<Group> &across, std::vector<Group> &down, const std::vector<Box> &regions,
+                  size_t most) {
+    join_in_regions(across, regions);
+    join_in_regions(down, regions);
+    if (across.size() + down.size() <= most) return;
+    // each block's nearest in its own direction, kept up to date as blocks join
+    std::vector<Group> *lists[2] = {&across, &down};
+    std::vector<std::pair<int, int>> nearest[2];
+    for (int d = 0; d < 2; ++d)
+        for (size_t k = 0; k < lists[d]->size(); ++k) nearest[d].push_back(nearest_block(*lists[d], k));
+    size_t count = across.size() + down.size();
+    while (count > most) {
+        int dir = -1;
+        size_t at = 0;
+        for (int d = 0; d < 2; ++d)
+            for (size_t k = 0; k < nearest[d].size(); ++k)
+                if (!(*lists[d])[k].members.empty() && nearest[d][k].second >= 0 &&
+                    (dir < 0 || nearest[d][k] < nearest[size_t(dir)][at])) {
+                    dir = d;
+                    at = k;
+                }
+        if (dir < 0) break;
+        std::vector<Group> &blocks = *lists[dir];
+        const size_t a = std::min(at, size_t(nearest[dir][at].second));
+        const size_t b = std::max(at, size_t(nearest[dir][at].second));
+        join_block(blocks[a], blocks[b]);
+        --count;
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            if (blocks[k].members.empty()) continue;
+            const int n = nearest[dir][k].second;
+            if (k == a || n == int(a) || n == int(b)) {
+                nearest[dir][k] = nearest_block(blocks, k);
+            } else {
+                const int gap = blank_between(blocks[k].box, blocks[a].box);
+                if (std::make_pair(gap, int(a)) < nearest[dir][k]) nearest[dir][k] = {gap, int(a)};
+            }
+        }
+    }
+    for (std::vector<Group> *blocks : lists)
+        blocks->erase(std::remove_if(blocks->begin(), blocks->end(), [](const Group &g) { return g.members.empty(); }),
+                      blocks->end());
 }
 
 std::vector<int> join_pieces(const std::vector<Box> &pieces, const std::vector<int> &word,

@@ -44,8 +44,9 @@ struct Component {
     Box box{};
     long pixels = 0;
     long runs = 0;                  // horizontal runs of its ink; 0 when not measured
-    std::vector<Box> vertical_bars; // its strokes down at least half its height
-    int horizontal_bars = 0;        // its strokes across at least half its width
+    std::vector<Box> vertical_bars;   // its strokes down at least half its height
+    std::vector<Box> horizontal_bars; // its strokes across at least half its width
+    int tallest_hole = 0;             // of a solid one: the rows of its tallest hole
 };
 
 // A packed binary page: rows of bytes_per_row bytes, the most significant bit
@@ -63,6 +64,23 @@ struct Bits {
 // its top row whose connected ink has exactly its box. Leaves them as they are when
 // no such pixel is found.
 void measure_shape(const Bits &page, Component &c);
+
+// A piece of a component's ink: its box and ink pixels.
+struct Piece {
+    Box box{};
+    long pixels = 0;
+};
+
+// The ink of component c (found again on the page as measure_shape finds it)
+// that is left when its strokes are taken away, in eight-connected pieces, each
+// at least least pixels on its longer side and 3 on its shorter, with at least
+// twice as many ink pixels as its longer side (a sliver of a stroke's ragged
+// edge is none): the characters that touch a rule of a table or frame and so
+// became one component with it. A stroke pixel is
+// one of a run of ink across, or of a run down, of at least reach pixels. The
+// pieces come top to bottom (by their first pixel, left to right in a row);
+// none when c is not found on the page or reach is not positive.
+std::vector<Piece> cut_from_strokes(const Bits &page, const Component &c, int reach, int least);
 
 // The page's dominant character size: the most common larger side of its
 // components (in steps of 2 pixels, each step counted with half of its two
@@ -114,7 +132,7 @@ struct Line {
 
 // Lines across the page from the boxes named by which:
 //   components are taken from left to right; each joins the open line whose tip
-//   (the union of its last two components of full height) it shares the most rows
+//   (the union of its last three components of full height) it shares the most rows
 //   with, when no separator lies between them, the component starts at most 5/2
 //   tip heights right of the line's end, and either their heights are within twice
 //   each other and they share at least half the rows of the lower, or it is at most
@@ -142,6 +160,15 @@ struct Line {
 std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<int> &which,
                                const std::vector<Box> &separators, int thickest = 0);
 
+// The gaps between columns of text, found in lines across (those of direction
+// 'h'): text starts at the start of each line and after every gap in a line at
+// least 3/2 as wide as the line is high; starts within a quarter of the middle line
+// height of each other, in a run of rows where each is at most three middle line
+// heights below the one before, are the edge of a column when there are at
+// least three of them and one comes after a gap. Each edge gives a separator:
+// the column just left of its leftmost start, over the rows of its run.
+std::vector<Box> column_gaps(const std::vector<Box> &boxes, const std::vector<Line> &lines);
+
 // Lines across and down from the boxes named by which: the lines down are the
 // lines across of the turned boxes (but those in tight lines across: four or more
 // components, at most twice as high as the middle one, three in four of the gaps
@@ -156,9 +183,23 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
                              const std::vector<Box> &across_separators,
                              const std::vector<Box> &down_separators);
 
-// Marks as speck every member of a line of at most two components that are each no
-// larger than a fifth of size (at least 2) each way, and takes such lines out.
-void mark_specks(const std::vector<Box> &boxes, int size, std::vector<Line> &lines,
+// The side up to which a component may be a speck: a fifth of size, at least 2.
+int speck_side(int size);
+
+// Specks on the paper: every text component flagged tiny (the flow asks the
+// kernel's BeNoiseSpotComponent with speck_side) without a text component that
+// is not tiny within half of size of its box (the blank rows and the blank
+// columns between the boxes both at most that) becomes a speck. A tiny one near
+// text may be a dot, a full stop or a part of a character: it goes into the
+// lines, where mark_specks judges it again. Nothing changes with size 0.
+void drop_specks(const std::vector<Box> &boxes, const std::vector<char> &tiny, int size, std::vector<Kind> &kinds);
+
+// Specks in the lines: a line of tiny components only is taken out, its members
+// marked speck; a tiny member that strays from the band of the rest of its line
+// (more than a quarter of the band's height beyond its ends, or less than half in
+// its rows; a line down seen turned) is marked speck and leaves the line, whose
+// box is then the union of the members it keeps.
+void mark_specks(const std::vector<Box> &boxes, const std::vector<char> &tiny, std::vector<Line> &lines,
                  std::vector<Kind> &kinds);
 
 // A group of lines (a subblock) or of subblocks (a block): its members, box, and
@@ -180,6 +221,16 @@ std::vector<Group> subblocks_of(const std::vector<Line> &lines, const std::vecto
 // ends before it at most 3/2 of the thicker of the two last lines away and shares
 // columns (rows) with it; otherwise it starts a block. down tells the direction.
 std::vector<Group> blocks_of(const std::vector<Group> &subblocks, bool down);
+
+// Blocks of both directions brought down to at most most in all: the blocks
+// whose boxes lie inside one region (a table; the smallest that holds them)
+// join into one, then, while more than most remain, the two nearest blocks
+// of one direction join (nearest: the fewest blank columns or rows between their
+// boxes, the larger of the two counted). across and down are the blocks of each
+// direction (blocks_of); a block that joins another leaves its list, the other
+// keeps its place and holds the members of both in ascending order.
+void limit_blocks(std::vector<Group> &across, std::vector<Group> &down, const std::vector<Box> &regions,
+                  size_t most);
 
 // The pieces of a line between the profile's cuts become characters; in the
 // double-byte code sets a piece joins the one before it when both belong to the

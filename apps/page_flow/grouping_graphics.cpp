@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
 
 #include "grouping.h"
 
@@ -64,12 +67,13 @@ void runs_in(const Bits &page, const Box &b, std::vector<Run> &runs, std::vector
     first[size_t(h)] = int(runs.size());
 }
 
-}  // namespace
-
-void measure_shape(const Bits &page, Component &c) {
-    const Box b = c.box;
+// The runs of the component whose box is b, found again on the page by
+// following its ink (eight-connected) from the first run of its top row whose
+// connected ink has exactly that box; row by row, left to right. Empty when no
+// such run is found or b leaves the page.
+std::vector<Run> own_runs(const Bits &page, const Box &b) {
     const int w = width_of(b), h = height_of(b);
-    if (w <= 0 || h <= 0 || b.left < 0 || b.top < 0 || b.right >= page.width || b.bottom >= page.height) return;
+    if (w <= 0 || h <= 0 || b.left < 0 || b.top < 0 || b.right >= page.width || b.bottom >= page.height) return {};
     std::vector<Run> runs;
     runs.reserve(size_t(h) * 2);
     std::vector<int> first;
@@ -93,29 +97,41 @@ void measure_shape(const Bits &page, Component &c) {
         runs[r].parent = runs[size_t(runs[r].parent)].parent;
         extend(extent[size_t(runs[r].parent)], Box{runs[r].x0, runs[r].y, runs[r].x1, runs[r].y});
     }
-    // the first run of the top row (left to right) whose ink has exactly the box
     int chosen = -1;
     for (int r = first[0]; r < first[1] && chosen < 0; ++r) {
         const Box &got = extent[size_t(runs[size_t(r)].parent)];
         if (got.left == b.left && got.right == b.right && got.bottom == b.bottom) chosen = runs[size_t(r)].parent;
     }
-    if (chosen < 0) return;
+    if (chosen < 0) return {};
+    size_t kept = 0;
+    for (size_t r = 0; r < runs.size(); ++r)
+        if (runs[r].parent == chosen) runs[kept++] = runs[r];
+    runs.resize(kept);
+    return runs;
+}
+
+}  // namespace
+
+void measure_shape(const Bits &page, Component &c) {
+    const Box b = c.box;
+    const std::vector<Run> runs = own_runs(page, b);
+    if (runs.empty()) return;
+    const int w = width_of(b), h = height_of(b);
     std::vector<int> per_column(size_t(w) + 1, 0);  // running sums of the runs' starts and ends
-    long count = 0;
-    int bars_across = 0;  // runs of rows each at least half full
-    for (int y = 0, prev = 0; y < h; ++y) {
-        int in_row = 0;
-        for (int r = first[size_t(y)]; r < first[size_t(y) + 1]; ++r) {
-            if (runs[size_t(r)].parent != chosen) continue;
-            const Run &run = runs[size_t(r)];
-            ++count;
-            ++per_column[size_t(run.x0 - b.left)];
-            --per_column[size_t(run.x1 - b.left) + 1];
-            in_row += run.x1 - run.x0 + 1;
-        }
-        const int full = in_row * 2 >= w;
-        if (full && !prev) ++bars_across;
-        prev = full;
+    std::vector<int> in_row(size_t(h), 0);
+    for (const Run &run : runs) {
+        ++per_column[size_t(run.x0 - b.left)];
+        --per_column[size_t(run.x1 - b.left) + 1];
+        in_row[size_t(run.y - b.top)] += run.x1 - run.x0 + 1;
+    }
+    // strokes across: runs of rows each at least half full
+    c.horizontal_bars.clear();
+    for (int y = 0; y < h; ++y) {
+        if (in_row[size_t(y)] * 2 < w) continue;
+        if (y > 0 && in_row[size_t(y) - 1] * 2 >= w)
+            c.horizontal_bars.back().bottom = b.top + y;
+        else
+            c.horizontal_bars.push_back(Box{b.left, b.top + y, b.right, b.top + y});
     }
     for (int x = 1; x < w; ++x) per_column[size_t(x)] += per_column[size_t(x) - 1];
     c.vertical_bars.clear();
@@ -127,28 +143,135 @@ void measure_shape(const Bits &page, Component &c) {
             c.vertical_bars.push_back(Box{b.left + x, b.top, b.left + x, b.bottom});
         }
     }
-    c.runs = count;
-    c.horizontal_bars = bars_across;
+    c.runs = long(runs.size());
+    // the holes of a solid shape: its paper (four-connected) that the box's
+    // border does not reach
+    c.tallest_hole = 0;
+    if (c.pixels * 4 < long(w) * h * 3) return;
+    std::vector<uint8_t> at(size_t(w) * size_t(h), 0);  // 1 ink, 2 paper seen
+    for (const Run &run : runs)
+        std::fill(at.begin() + long(run.y - b.top) * w + (run.x0 - b.left),
+                  at.begin() + long(run.y - b.top) * w + (run.x1 - b.left) + 1, uint8_t(1));
+    std::vector<int> todo;
+    // the rows a flood reaches from seed, every paper pixel it meets marked seen
+    auto flood = [&](int seed) {
+        int top = h, bottom = -1;
+        at[size_t(seed)] = 2;
+        todo.push_back(seed);
+        while (!todo.empty()) {
+            const int p = todo.back();
+            todo.pop_back();
+            const int x = p % w, y = p / w;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            for (const int q : {x > 0 ? p - 1 : -1, x + 1 < w ? p + 1 : -1, y > 0 ? p - w : -1, y + 1 < h ? p + w : -1})
+                if (q >= 0 && at[size_t(q)] == 0) {
+                    at[size_t(q)] = 2;
+                    todo.push_back(q);
+                }
+        }
+        return bottom - top + 1;
+    };
+    for (int x = 0; x < w; ++x)
+        for (const int y : {0, h - 1})
+            if (at[size_t(y) * size_t(w) + size_t(x)] == 0) flood(y * w + x);
+    for (int y = 0; y < h; ++y)
+        for (const int x : {0, w - 1})
+            if (at[size_t(y) * size_t(w) + size_t(x)] == 0) flood(y * w + x);
+    for (size_t p = 0; p < at.size(); ++p)
+        if (at[p] == 0) c.tallest_hole = std::max(c.tallest_hole, flood(int(p)));
 }
 
-int dominant_size(const std::vector<Component> &cpnts) {
-    std::vector<int> count(200, 0);
-    int total = 0;
+std::vector<Piece> cut_from_strokes(const Bits &page, const Component &c, int reach, int least) {
+    const Box b = c.box;
+    const std::vector<Run> runs = own_runs(page, b);
+    if (runs.empty() || reach <= 0) return {};
+    const int w = width_of(b), h = height_of(b);
+    // the component's ink in its box: 1 ink, 2 a stroke's (a run across or down
+    // of at least reach pixels)
+    std::vector<uint8_t> ink(size_t(w) * size_t(h), 0);
+    auto at = [&](int x, int y) -> uint8_t & { return ink[size_t(y) * size_t(w) + size_t(x)]; };
+    for (const Run &run : runs) {
+        const uint8_t v = run.x1 - run.x0 + 1 >= reach ? 2 : 1;
+        for (int x = run.x0; x <= run.x1; ++x) at(x - b.left, run.y - b.top) = v;
+    }
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h;) {
+            if (!at(x, y)) {
+                ++y;
+                continue;
+            }
+            int e = y;
+            while (e < h && at(x, e)) ++e;
+            if (e - y >= reach)
+                for (int k = y; k < e; ++k) at(x, k) = 2;
+            y = e;
+        }
+    // what is left, in pieces (eight-connected)
+    std::vector<Piece> pieces;
+    std::vector<std::pair<int, int>> todo;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (at(x, y) != 1) continue;
+            Piece p{empty_box(), 0};
+            at(x, y) = 0;
+            todo.push_back({x, y});
+            while (!todo.empty()) {
+                const auto [px, py] = todo.back();
+                todo.pop_back();
+                extend(p.box, Box{b.left + px, b.top + py, b.left + px, b.top + py});
+                ++p.pixels;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = px + dx, ny = py + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h || at(nx, ny) != 1) continue;
+                        at(nx, ny) = 0;
+                        todo.push_back({nx, ny});
+                    }
+            }
+            // a piece of a character, not a sliver of a stroke's ragged edge
+            const int longer = std::max(width_of(p.box), height_of(p.box));
+            if (longer >= least && std::min(width_of(p.box), height_of(p.box)) >= 3 && p.pixels >= 2 * longer)
+                pieces.push_back(p);
+        }
+    return pieces;
+}
+
+namespace {
+
+// The most common value of e / 2 over the components whose sides are at least
+// 4 and whose larger side e is at least least, each counted with weight(e) and
+// each step of 2 pixels with half of its two neighbours; 0 without one.
+template <class Weight>
+int most_common_side(const std::vector<Component> &cpnts, int least, Weight weight) {
+    std::vector<long> count(200, 0);
+    long total = 0;
     for (const Component &c : cpnts) {
         const int e = std::max(width_of(c.box), height_of(c.box));
-        if (std::min(width_of(c.box), height_of(c.box)) < 4 || e / 2 > 199) continue;
-        ++count[size_t(e / 2)];
+        if (std::min(width_of(c.box), height_of(c.box)) < 4 || e < least || e / 2 > 199) continue;
+        count[size_t(e / 2)] += weight(e);
         ++total;
     }
-    int best = 0, most = 0;
+    int best = 0;
+    long most = 0;
     for (int i = 1; i < 199; ++i) {
-        const int s = count[size_t(i - 1)] / 2 + count[size_t(i)] + count[size_t(i + 1)] / 2;
+        const long s = count[size_t(i - 1)] / 2 + count[size_t(i)] + count[size_t(i + 1)] / 2;
         if (s > most) {
             most = s;
             best = i;
         }
     }
     return total ? 2 * best : 0;
+}
+
+}  // namespace
+
+int dominant_size(const std::vector<Component> &cpnts) {
+    // a first guess with each component counted by its size, so that a
+    // multitude of specks or dots does not outweigh the characters; then the
+    // most common size among those of at least a third of it
+    const int guess = most_common_side(cpnts, 0, [](int e) { return long(e); });
+    return most_common_side(cpnts, guess / 3, [](int) { return 1L; });
 }
 
 bool may_be_graphic(const Box &b, int size) {
@@ -196,7 +319,7 @@ std::vector<Kind> classify(const std::vector<Component> &cpnts, int size) {
         probe.run_count = int32_t(std::min<int64_t>(c.runs, INT32_MAX));
         const bool outline = c.runs > 0 && BeOutlineComponent(&probe, &param) == 1;
         if (outline && hi >= 4 * size && lo * 2 >= size * 3) {
-            const bool grid = c.vertical_bars.size() > 2 || c.horizontal_bars > 2 || c.runs * 10 > long(h) * 25;
+            const bool grid = c.vertical_bars.size() > 2 || c.horizontal_bars.size() > 2 || c.runs * 10 > long(h) * 25;
             kinds[i] = grid ? table : frame;
         } else if (!outline) {
             big.push_back(i);
@@ -207,8 +330,12 @@ std::vector<Kind> classify(const std::vector<Component> &cpnts, int size) {
     for (size_t i : big) {
         const Box &b = cpnts[i].box;
         const int w = width_of(b), h = height_of(b);
+        if (getenv("H6DBG")) fprintf(stderr, "big %d %d %d %d fill %ld hole %d\n", b.left, b.top, b.right, b.bottom, cpnts[i].pixels * 100 / (long(w) * h), cpnts[i].tallest_hole);
+        // a solid shape with letters cut out of it: a logo whatever stands
+        // beside it
+        const bool cut_out = cpnts[i].pixels * 4 >= long(w) * h * 3 && cpnts[i].tallest_hole * 3 >= h;
         bool peer = false;
-        for (size_t j = 0; j < cpnts.size() && !peer; ++j) {
+        for (size_t j = 0; j < cpnts.size() && !peer && !cut_out; ++j) {
             if (j == i || kinds[j] != text) continue;
             const Box &o = cpnts[j].box;
             const int ow = width_of(o), oh = height_of(o);
@@ -248,7 +375,8 @@ std::vector<Box> separators(const std::vector<Component> &cpnts, const std::vect
             if (!down) {
                 for (const Box &v : c.vertical_bars) seps.push_back(v);
             } else {
-                // strokes across, found again as rows of the box: its top and bottom
+                // its strokes across, and its top and bottom rows
+                for (const Box &h : c.horizontal_bars) seps.push_back(turned(h));
                 seps.push_back(turned(Box{b.left, b.top, b.right, b.top}));
                 seps.push_back(turned(Box{b.left, b.bottom, b.right, b.bottom}));
             }
@@ -257,25 +385,71 @@ std::vector<Box> separators(const std::vector<Component> &cpnts, const std::vect
     return seps;
 }
 
-void mark_specks(const std::vector<Box> &boxes, int size, std::vector<Line> &lines, std::vector<Kind> &kinds) {
-    const int most = std::max(2, size / 5);
+int speck_side(int size) { return std::max(2, size / 3); }
+
+void drop_specks(const std::vector<Box> &boxes, const std::vector<char> &tiny, int size, std::vector<Kind> &kinds) {
+    if (size <= 0) return;
+    const int reach = size;
+    // the text that is not tiny, by cells of reach x reach pixels
+    const int cell = std::max(reach, 16);
+    std::unordered_map<long, std::vector<int>> cells;
+    auto key = [](long cx, long cy) { return (cx << 32) ^ (cy & 0xffffffffL); };
+    auto floor_div = [](int v, int d) { return v >= 0 ? v / d : -((-v + d - 1) / d); };
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (kinds[i] != text || tiny[i]) continue;
+        const Box &b = boxes[i];
+        for (int cy = floor_div(b.top, cell); cy <= floor_div(b.bottom, cell); ++cy)
+            for (int cx = floor_div(b.left, cell); cx <= floor_div(b.right, cell); ++cx)
+                cells[key(cx, cy)].push_back(int(i));
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (kinds[i] != text || !tiny[i]) continue;
+        const Box &b = boxes[i];
+        bool near = false;
+        for (int cy = floor_div(b.top - reach, cell); cy <= floor_div(b.bottom + reach, cell) && !near; ++cy)
+            for (int cx = floor_div(b.left - reach, cell); cx <= floor_div(b.right + reach, cell) && !near; ++cx) {
+                const auto it = cells.find(key(cx, cy));
+                if (it == cells.end()) continue;
+                for (int o : it->second)
+                    if (-shared_rows(b, boxes[size_t(o)]) <= reach && -shared_columns(b, boxes[size_t(o)]) <= reach) {
+                        near = true;
+                        break;
+                    }
+            }
+        if (!near) kinds[i] = speck;
+    }
+}
+
+void mark_specks(const std::vector<Box> &boxes, const std::vector<char> &tiny, std::vector<Line> &lines,
+                 std::vector<Kind> &kinds) {
     size_t kept = 0;
     for (size_t l = 0; l < lines.size(); ++l) {
-        bool specks = lines[l].members.size() <= 2;
-        for (int m : lines[l].members) {
-            const Box &b = boxes[size_t(m)];
-            cpnt_node probe{};
-            probe.ori_left = b.left;
-            probe.ori_right = b.right;
-            probe.ori_top = b.top;
-            probe.ori_bottom = b.bottom;
-            specks = specks && BeNoiseSpotComponent(&probe, most) == 1;
+        Line &line = lines[l];
+        const bool down = line.direction == 'v';
+        auto box_of = [&](int m) { return down ? turned(boxes[size_t(m)]) : boxes[size_t(m)]; };
+        // the band of the members that are not tiny
+        Box band = empty_box();
+        for (int m : line.members)
+            if (!tiny[size_t(m)]) extend(band, box_of(m));
+        std::vector<int> members;
+        Box box = empty_box();
+        const int h = height_of(band);
+        for (int m : line.members) {
+            const Box b = box_of(m);
+            const bool stray = tiny[size_t(m)] && (band.right < band.left || b.left > band.right + h / 4 ||
+                                                   b.right < band.left - h / 4 ||
+                                                   shared_rows(b, band) * 2 < height_of(b));
+            if (stray) {
+                kinds[size_t(m)] = speck;
+                continue;
+            }
+            members.push_back(m);
+            extend(box, boxes[size_t(m)]);
         }
-        if (specks && size > 0) {
-            for (int m : lines[l].members) kinds[size_t(m)] = speck;
-            continue;
-        }
-        if (kept != l) lines[kept] = std::move(lines[l]);
+        if (members.empty()) continue;
+        line.members = std::move(members);
+        line.box = box;
+        if (kept != l) lines[kept] = std::move(line);
         ++kept;
     }
     lines.resize(kept);

@@ -46,10 +46,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "corral/corral.h"
 #include "grouping.h"
+#include "page_reader.h"
 
 namespace page_flow {
 
@@ -157,6 +159,36 @@ void free_cpnts(cpnt_node *list) {
         cpnt_free(list);
         list = next;
     }
+}
+
+// The grey level that parts a histogram of grey values into two classes with
+// the largest variance between them (Otsu's level: a value is in the upper class
+// when above it); -1 when the classes' means are less than 32 apart (one class,
+// no letters on the ground).
+int split_level(const std::vector<long> &histogram) {
+    double total = 0, sum = 0;
+    for (size_t v = 0; v < histogram.size(); ++v) {
+        total += double(histogram[v]);
+        sum += double(v) * double(histogram[v]);
+    }
+    double below = 0, below_sum = 0, best = -1;
+    int level = -1;
+    double low_mean = 0, high_mean = 0;
+    for (size_t v = 0; v + 1 < histogram.size(); ++v) {
+        below += double(histogram[v]);
+        below_sum += double(v) * double(histogram[v]);
+        const double above = total - below;
+        if (below <= 0 || above <= 0) continue;
+        const double m0 = below_sum / below, m1 = (sum - below_sum) / above;
+        const double between = below * above * (m1 - m0) * (m1 - m0);
+        if (between > best) {
+            best = between;
+            level = int(v);
+            low_mean = m0;
+            high_mean = m1;
+        }
+    }
+    return level >= 0 && high_mean - low_mean >= 32 ? level : -1;
 }
 
 // Cuts one line into characters; false when no character record can be had (the
@@ -273,7 +305,11 @@ public:
         timer_.lap("geometry");
         if ((st = cut()) != ok) return st;
         measure();
-        insert_blanks();
+        if (options_.recognizer) {
+            if ((st = read()) != ok) return st;
+        } else {
+            insert_blanks();
+        }
         if ((st = dump()) != ok) return st;
         figures();
         return release_and_check();
@@ -335,34 +371,222 @@ private:
         }
         const int size = grouping::dominant_size(shapes);
         result_.char_size = size;
+        if (getenv("H6DBG")) {
+            fprintf(stderr, "size %d\n", size);
+            std::vector<int> h(100);
+            for (auto &c : shapes) { int e = std::max(width_of(c.box), height_of(c.box)); if (std::min(width_of(c.box), height_of(c.box)) >= 4 && e < 200) h[size_t(e/2)]++; }
+            if (getenv("H6HIST")) for (int i = 0; i < 50; ++i) fprintf(stderr, "e%d:%d ", 2*i, h[size_t(i)]);
+            fprintf(stderr, "\n");
+        }
         const grouping::Bits bits{page_.bits.data(), page_.bytes_per_row, page_.width, page_.height};
         for (grouping::Component &c : shapes)
             if (grouping::may_be_graphic(c.box, size)) grouping::measure_shape(bits, c);
         kinds_ = grouping::classify(shapes, size);
+        cut_touching(bits, shapes, size);
+        reverse_bands(shapes, size);
+        // specks: the kernel tells the tiny components, the rules which of them
+        // are specks
+        std::vector<char> tiny(cpnts_.size(), 0);
+        const int most = grouping::speck_side(size);
+        for (size_t i = 0; i < cpnts_.size(); ++i)
+            tiny[i] = size > 0 && BeNoiseSpotComponent(cpnts_[i], most) == 1;
+        grouping::drop_specks(boxes_, tiny, size, kinds_);
         std::vector<int> text;
         for (size_t i = 0; i < kinds_.size(); ++i)
             if (kinds_[i] == grouping::text) text.push_back(int(i));
         lines_ = grouping::find_lines(boxes_, text, grouping::separators(shapes, kinds_, false),
                                          grouping::separators(shapes, kinds_, true));
-        grouping::mark_specks(boxes_, size, lines_, kinds_);
+        if (getenv("H6DBG")) for (auto &l : lines_) { bool all = true; for (int m : l.members) all = all && tiny[size_t(m)]; if (all) fprintf(stderr, "tinyline %d %d %d %d n%zu\n", l.box.left, l.box.top, l.box.right, l.box.bottom, l.members.size()); }
+        grouping::mark_specks(boxes_, tiny, lines_, kinds_);
         for (size_t i = 0; i < kinds_.size(); ++i) {
             if (kinds_[i] == grouping::text || kinds_[i] == grouping::part) continue;
-            result_.graphics.push_back({grouping::kind_name(kinds_[i]), to_input(page_, boxes_[i])});
+            result_.graphics.push_back({grouping::kind_name(kinds_[i]), to_input(page(), boxes_[i])});
             if (options_.keep_boxes) result_.graphic_boxes.push_back(boxes_[i]);
         }
         timer_.lap("layout");
     }
 
+    // Characters that touch a rule of a table or a frame are one component with
+    // it: they are cut from it (grouping::cut_from_strokes, strokes of at least
+    // 3/2 of the character size, pieces of at least a quarter of it) into
+    // component records of their own, classified like the rest; the rule's record
+    // keeps the rest of its ink. Without a record to spare the component stays
+    // whole.
+    void cut_touching(const grouping::Bits &bits, std::vector<grouping::Component> &shapes, int size) {
+        const size_t n = cpnts_.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (kinds_[i] != grouping::table && kinds_[i] != grouping::frame) continue;
+            const std::vector<grouping::Piece> pieces =
+                grouping::cut_from_strokes(bits, shapes[i], size * 3 / 2, std::max(2, size / 4));
+            std::vector<grouping::Component> cut;
+            for (const grouping::Piece &p : pieces) {
+                if (getenv("H6DBG")) fprintf(stderr, "piece %d %d %d %d px %ld\n", p.box.left, p.box.top, p.box.right, p.box.bottom, p.pixels);
+                cpnt_node *c = cpnt_alloc();
+                if (failed(c)) break;
+                c->ori_left = c->coord_left = p.box.left;
+                c->ori_top = c->coord_top = p.box.top;
+                c->ori_right = c->coord_right = p.box.right;
+                c->ori_bottom = c->coord_bottom = p.box.bottom;
+                c->pixel_count = uint32_t(p.pixels);
+                cpnts_[i]->pixel_count -= uint32_t(std::min<long>(p.pixels, cpnts_[i]->pixel_count));
+                shapes[i].pixels -= p.pixels;
+                cpnts_.push_back(c);
+                placed_.push_back(0);
+                boxes_.push_back(p.box);
+                grouping::Component g;
+                g.box = p.box;
+                g.pixels = p.pixels;
+                cut.push_back(g);
+            }
+            const std::vector<grouping::Kind> kinds = grouping::classify(cut, size);
+            kinds_.insert(kinds_.end(), kinds.begin(), kinds.end());
+            shapes.insert(shapes.end(), cut.begin(), cut.end());
+        }
+    }
+
+    // Reverse text: a wide solid band (a logo or picture at least four times as
+    // wide as high, at least a character high, at least half of its box ink)
+    // holds its text as paper on ink. Inside the band's outline (what the paper
+    // round it does not reach from the box's border) the page is turned to ink on
+    // paper, in the page's bits, its grey and the bank alike, and the band's
+    // letters become components of their own, classified like the rest; the band
+    // stays a graphic.
+    void reverse_bands(std::vector<grouping::Component> &shapes, int size) {
+        const size_t n = cpnts_.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (kinds_[i] != grouping::logo && kinds_[i] != grouping::picture) continue;
+            const Box b = boxes_[i];
+            const long w = width_of(b), h = height_of(b);
+            if (size <= 0 || w < 4 * h || h < size || shapes[i].pixels * 2 < w * h) continue;
+            if (!reversed_) {
+                own_ = page_;
+                reversed_ = true;
+            }
+            turn_over(b);
+            ocr_rect region = b;
+            cpnt_node *list = nullptr;
+            if (GetComponentsByConnectedNeighborExt(&img_, &region, options_.min_pixels, &list) != 1) continue;
+            std::vector<grouping::Component> letters;
+            for (cpnt_node *c = list; c;) {
+                cpnt_node *next = c->next;
+                c->next = nullptr;
+                cpnts_.push_back(c);
+                placed_.push_back(0);
+                boxes_.push_back(cpnt_box(c));
+                grouping::Component g;
+                g.box = cpnt_box(c);
+                g.pixels = long(c->pixel_count);
+                letters.push_back(g);
+                c = next;
+            }
+            const std::vector<grouping::Kind> kinds = grouping::classify(letters, size);
+            if (getenv("H6DBG")) for (size_t k = 0; k < letters.size(); ++k) fprintf(stderr, "letter %d %d %d %d px %ld %s\n", letters[k].box.left, letters[k].box.top, letters[k].box.right, letters[k].box.bottom, letters[k].pixels, grouping::kind_name(kinds[k]));
+            kinds_.insert(kinds_.end(), kinds.begin(), kinds.end());
+            shapes.insert(shapes.end(), letters.begin(), letters.end());
+        }
+        result_.components = int(cpnts_.size());
+    }
+
+    // Ink and paper swapped inside the outline of the shape whose box is b.
+    void turn_over(const Box &b) {
+        const int w = width_of(b), h = height_of(b);
+        auto ink = [&](int x, int y) {
+            return (own_.bits[size_t(y) * size_t(own_.bytes_per_row) + size_t(x >> 3)] & (0x80 >> (x & 7))) != 0;
+        };
+        // the paper outside the outline: reached from the box's border
+        std::vector<char> outside(size_t(w) * size_t(h), 0);
+        std::vector<std::pair<int, int>> todo;
+        auto reach = [&](int x, int y) {
+            if (x < b.left || x > b.right || y < b.top || y > b.bottom) return;
+            char &o = outside[size_t(y - b.top) * size_t(w) + size_t(x - b.left)];
+            if (o || ink(x, y)) return;
+            o = 1;
+            todo.push_back({x, y});
+        };
+        for (int x = b.left; x <= b.right; ++x) reach(x, b.top), reach(x, b.bottom);
+        for (int y = b.top; y <= b.bottom; ++y) reach(b.left, y), reach(b.right, y);
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            reach(x - 1, y), reach(x + 1, y), reach(x, y - 1), reach(x, y + 1);
+        }
+        const bool grey = own_.grey.size() == size_t(own_.width) * size_t(own_.height);
+        // with the grey page, the inside is made binary again on its own (the
+        // page's threshold, set for dark ink on light paper, may have lost faint
+        // letters in the band), but for a rim just inside the outline
+        int level = -1;
+        if (grey) {
+            std::vector<long> histogram(256, 0);
+            for (int y = b.top; y <= b.bottom; ++y)
+                for (int x = b.left; x <= b.right; ++x)
+                    if (!outside[size_t(y - b.top) * size_t(w) + size_t(x - b.left)])
+                        ++histogram[own_.grey[size_t(y) * size_t(own_.width) + size_t(x)]];
+            level = split_level(histogram);
+        }
+        // the blurred rim just inside the outline stays ground: a pixel within
+        // rim of the outside or of the box's border (rows, then columns) is
+        // marked as near it
+        const int rim = 4;
+        std::vector<char> near(outside);
+        if (level >= 0) {
+            std::vector<char> rows(outside);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (outside[size_t(y) * size_t(w) + size_t(x)] || x == 0 || x == w - 1)
+                        for (int d = std::max(0, x - rim); d <= std::min(w - 1, x + rim); ++d)
+                            rows[size_t(y) * size_t(w) + size_t(d)] = 1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (rows[size_t(y) * size_t(w) + size_t(x)] || y == 0 || y == h - 1)
+                        for (int d = std::max(0, y - rim); d <= std::min(h - 1, y + rim); ++d)
+                            near[size_t(d) * size_t(w) + size_t(x)] = 1;
+        }
+        for (int y = b.top; y <= b.bottom; ++y) {
+            uint8_t *row = own_.bits.data() + size_t(y) * size_t(own_.bytes_per_row);
+            for (int x = b.left; x <= b.right; ++x) {
+                if (outside[size_t(y - b.top) * size_t(w) + size_t(x - b.left)]) continue;
+                const uint8_t bit = uint8_t(0x80 >> (x & 7));
+                if (grey) {
+                    uint8_t &g = own_.grey[size_t(y) * size_t(own_.width) + size_t(x)];
+                    const bool rimmed = near[size_t(y - b.top) * size_t(w) + size_t(x - b.left)];
+                    if (level >= 0)
+                        row[x >> 3] = uint8_t(g > level && !rimmed ? row[x >> 3] | bit : row[x >> 3] & ~bit);
+                    else
+                        row[x >> 3] ^= bit;
+                    g = uint8_t(255 - g);
+                } else {
+                    row[x >> 3] ^= bit;
+                }
+            }
+            if (void *bank_row = mem_get_bank(bank_, y, nullptr, 1))
+                std::memcpy(bank_row, row, size_t(own_.bytes_per_row));
+        }
+    }
+
+    // The page as the flow sees it: with its reverse bands turned over.
+    const Page &page() const { return reversed_ ? own_ : page_; }
+
     // Subblocks and blocks of each direction (across first), and the records.
     Status build_tree() {
-        block_node **btail = &tree_;
+        // never more lines (so subblocks) than their pools hold, never more
+        // blocks: the nearest join
+        if (lines_.size() > max_lines) return no_record("line");
+        std::vector<grouping::Group> subblocks[2], blocks[2];
         for (const bool down : {false, true}) {
             std::vector<int> which;
             for (size_t l = 0; l < lines_.size(); ++l)
                 if ((lines_[l].direction == 'v') == down) which.push_back(int(l));
             if (which.empty()) continue;
-            const std::vector<grouping::Group> subblocks = grouping::subblocks_of(lines_, which);
-            for (const grouping::Group &bg : grouping::blocks_of(subblocks, down)) {
+            subblocks[down] = grouping::subblocks_of(lines_, which);
+            blocks[down] = grouping::blocks_of(subblocks[down], down);
+        }
+        std::vector<Box> regions;
+        for (size_t i = 0; i < kinds_.size(); ++i)
+            if (kinds_[i] == grouping::table) regions.push_back(boxes_[i]);
+        grouping::limit_blocks(blocks[0], blocks[1], regions, max_blocks);
+        block_node **btail = &tree_;
+        for (const bool down : {false, true}) {
+            for (const grouping::Group &bg : blocks[down]) {
                 block_node *b = block_alloc();
                 if (failed(b)) return no_record("block");
                 append(btail, b);
@@ -373,7 +597,7 @@ private:
                     sb->direction = down ? OCRK_DIR_VERTICAL : OCRK_DIR_HORIZONTAL;
                     append(stail, sb);
                     sb_recs_.push_back(sb);
-                    sb_lines_.push_back(subblocks[size_t(si)].members);
+                    sb_lines_.push_back(subblocks[down][size_t(si)].members);
                     if (Status st = add_lines(sb, sb_recs_.size() - 1, down); st != ok) return st;
                 }
             }
@@ -424,6 +648,9 @@ private:
         return ok;
     }
 
+    // What the block and line pools hold (records.h).
+    static constexpr size_t max_blocks = 100, max_lines = 10000;
+
     Status no_record(const char *what) {
         error_ = std::string("more ") + what + "s than the " + what + " pool holds";
         return kernel_failed;
@@ -465,15 +692,32 @@ private:
         timer_.lap("metrics");
     }
 
+    // The blank width and column start find_max_tabline_space_num takes for a line.
+    int blank_size(const LineRec &lr) const {
+        const SubblockFigures &f = result_.subblock_figures[lr.sb];
+        return f.param.char_width > 0 ? f.param.char_width : f.char_size;
+    }
+    int origin(const LineRec &lr) const {
+        const ocr_rect &at = sb_recs_[lr.sb]->ori_coord;
+        return lr.down ? at.top : at.left;
+    }
+
     void insert_blanks() {
         for (LineRec &lr : line_recs_) {
-            const SubblockFigures &f = result_.subblock_figures[lr.sb];
-            const int size = f.param.char_width > 0 ? f.param.char_width : f.char_size;
-            const ocr_rect &at = sb_recs_[lr.sb]->ori_coord;
-            find_max_tabline_space_num(lr.line, size, lr.down ? 1 : 0, lr.down ? at.top : at.left);
+            find_max_tabline_space_num(lr.line, blank_size(lr), lr.down ? 1 : 0, origin(lr));
             UpdateLineInformation(lr.line);
         }
         timer_.lap("blanks");
+    }
+
+    // The recognition steps (page_reader.h), which insert the blanks themselves.
+    Status read() {
+        std::vector<page_reader::TreeLine> lines;
+        for (const LineRec &lr : line_recs_)
+            lines.push_back({lr.line, sb_recs_[lr.sb], lr.down, blank_size(lr), origin(lr)});
+        const Status st = page_reader::read_tree(page(), img_, tree_, lines, options_, result_, reads_, error_);
+        timer_.lap("recognition");
+        return st;
     }
 
     Status dump() {
@@ -506,6 +750,8 @@ private:
                 result_.main_subblock = int(s);
             }
         const bool keep = options_.keep_boxes;
+        std::unordered_map<const line_node *, const page_reader::LineRead *> read_of;
+        for (const auto &[line, read] : reads_) read_of.emplace(line, &read);
         for (block_node *b = tree_; b; b = b->next) {
             if (keep) result_.block_boxes.push_back(b->ori_coord);
             for (subblock_node *s = b->subblock_list; s; s = s->next) {
@@ -515,6 +761,11 @@ private:
                     LineFigures lf;
                     lf.box = to_input(page_, l->ori_coord);
                     lf.direction = l->direction == OCRK_DIR_VERTICAL ? 'v' : 'h';
+                    if (const auto it = read_of.find(l); it != read_of.end()) {
+                        lf.text = it->second->text;
+                        lf.confidence = it->second->confidence;
+                        lf.field = it->second->field;
+                    }
                     for (char_node *c = l->char_list; c; c = c->next) {
                         if (c->char_type == OCRK_CHAR_BLANK) continue;
                         lf.chars.push_back(to_input(page_, c->ori_coord));
@@ -567,6 +818,8 @@ private:
     }
 
     const Page &page_;
+    Page own_;               // the page with its reverse bands turned over,
+    bool reversed_ = false;  // when it has one
     const Options &options_;
     Result &result_;
     std::string &error_;
@@ -583,6 +836,7 @@ private:
     std::vector<subblock_node *> sb_recs_;
     std::vector<std::vector<int>> sb_lines_;  // each subblock's lines (indexes into lines_)
     std::vector<LineRec> line_recs_;
+    std::vector<std::pair<const line_node *, page_reader::LineRead>> reads_;  // what was read of each line
     Records held_;
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fields.h"
 #include "ocrkernel/ocrkernel.h"
 
 namespace page_flow {
@@ -26,6 +27,10 @@ struct Page {
     int bytes_per_row = 0;
     int dpi = 0;  // 0 when the file does not say
     std::vector<uint8_t> bits;
+    // The page in grey as it was before its threshold (evened out, and
+    // straightened like bits), one byte a pixel, 0 black, rows of width bytes;
+    // empty for a page that came binary. The recogniser reads lines from it.
+    std::vector<uint8_t> grey;
     // How the page was made one bit: "binary" (the file was), "adaptive" or
     // "global"; and the skew measured before it was straightened (degrees,
     // positive clockwise), deskewed telling whether it was.
@@ -39,6 +44,8 @@ struct Page {
     const uint8_t *row(int y) const { return bits.data() + size_t(y) * size_t(bytes_per_row); }
 };
 
+class Recognizer;
+
 struct Options {
     int codeset = CODE_BIG5;   // display and index code set (SetCodeParameter)
     int min_pixels = 2;        // components of at most this many pixels are dropped
@@ -46,6 +53,15 @@ struct Options {
                                // from which a column counts as ink when lines are cut
     std::string dump_path;     // where the block-list dump is appended; empty: no dump
     bool keep_boxes = false;   // keep every box for a picture of the page
+    // Reading: with a recogniser, every line is read and its characters get
+    // their candidates, the lines their fields (page_reader.h); word_lists are
+    // the label words of the field rules (needed with a recogniser).
+    Recognizer *recognizer = nullptr;
+    const page_fields::WordLists *word_lists = nullptr;
+    // With a recogniser: the image name, in the engine's form ("x\\card01.png"),
+    // that WriteRecogntionResult names the page's plain-text result after (in the
+    // folder of OCRK_OCRDBG_DIR); empty for none.
+    std::string result_image;
 };
 
 // Input-image boxes, inclusive bounds.
@@ -67,6 +83,13 @@ struct LineFigures {
     Box box{};
     char direction = 'h';
     std::vector<Box> chars;
+    // when the page was read (Options::recognizer): the line's text (UTF-8,
+    // blanks as spaces), the mean confidence of its characters (0..1) and its
+    // field kind ("name" .. "url", "other"); a line the recogniser failed on
+    // has no text and confidence 0
+    std::string text;
+    double confidence = 0;
+    std::string field;
 };
 
 // What is set apart from the text: kind is "frame", "rule", "table", "logo",
@@ -101,6 +124,12 @@ struct Result {
     PoolCheck pools;
     bool dumped = false;
     int char_size = 0;  // the page's dominant character size (grouping::dominant_size)
+    // when the page was read: its text in reading order (UTF-8, lines ending in
+    // '\n'), the same text in the page's code set (the kernel's codes as bytes),
+    // and the card's fields
+    bool read = false;
+    std::string text, code_text;
+    page_fields::Fields fields;
     // with Options::keep_boxes, in the page's own coordinates (straightened)
     std::vector<Box> block_boxes, subblock_boxes, line_boxes, char_boxes, cpnt_boxes, graphic_boxes;
 };

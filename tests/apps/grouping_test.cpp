@@ -107,7 +107,7 @@ grouping::Component shape(Box b, long pixels, long runs, int bars_down = 0, int 
     c.pixels = pixels;
     c.runs = runs;
     for (int i = 0; i < bars_down; ++i) c.vertical_bars.push_back(Box{b.left + i, b.top, b.left + i, b.bottom});
-    c.horizontal_bars = bars_across;
+    for (int i = 0; i < bars_across; ++i) c.horizontal_bars.push_back(Box{b.left, b.top + i, b.right, b.top + i});
     return c;
 }
 
@@ -144,10 +144,12 @@ TEST(Classify, SpecksAloneAreTakenOutOfTheLines) {
     std::vector<Box> boxes;
     row(boxes, 100, 100, 5, 30);
     boxes.push_back(Box{600, 400, 602, 402});  // a speck far from the text
-    boxes.push_back(Box{282, 124, 286, 129});  // a full stop: stays
+    boxes.push_back(Box{277, 124, 281, 129});  // a full stop: stays
     std::vector<Line> lines = lines_of(boxes);
     std::vector<grouping::Kind> kinds(boxes.size(), grouping::text);
-    grouping::mark_specks(boxes, 30, lines, kinds);
+    std::vector<char> tiny(boxes.size(), 0);
+    for (size_t i = 0; i < boxes.size(); ++i) tiny[i] = boxes[i].right - boxes[i].left < 6 && boxes[i].bottom - boxes[i].top < 6;
+    grouping::mark_specks(boxes, tiny, lines, kinds);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].members.size(), 6u);
     EXPECT_EQ(kinds[5], grouping::speck);
@@ -168,7 +170,7 @@ TEST(Shape, RunsAndStrokesOfAGridFromThePage) {
     c.box = Box{2, 2, 41, 31};
     grouping::measure_shape(grouping::Bits{bits.data(), bpr, w, h}, c);
     EXPECT_EQ(c.vertical_bars.size(), 4u);
-    EXPECT_EQ(c.horizontal_bars, 3);
+    EXPECT_EQ(c.horizontal_bars.size(), 3u);
     EXPECT_EQ(c.runs, 3 + 27 * 4);  // the rows of the strokes across are one run each
 }
 
