@@ -123,8 +123,11 @@ const char *const usage_text =
     "a field not found is left out). Boxes are\n"
     "[left, top, right, bottom], inclusive. The output is UTF-8: a byte of a file\n"
     "name that is not part of UTF-8 becomes U+FFFD, and the name's bytes are then\n"
-    "given in file_bytes as hexadecimal digits. A file or page that fails gives no\n"
-    "object; its message is on stderr. ocrpage.schema.json describes the output.\n"
+    "given in file_bytes as hexadecimal digits. A file that fails gives no object;\n"
+    "a page the kernel cannot take (a pool or memory ran out) gives an object\n"
+    "holding its page number and the error in place of its page object (exit 3);\n"
+    "messages are on stderr, and so is whatever the kernel prints while it works.\n"
+    "ocrpage.schema.json describes the output.\n"
     "\n"
     "Grouping (the tool's own, simple and predictable):\n"
     "  graphics   against the page's dominant character size: long thin strokes\n"
@@ -381,6 +384,32 @@ bool overlay_page(const std::string &name, const PageReport &p, std::string &err
     return false;
 }
 
+// While it lives, what is printed on standard output goes to standard error:
+// the kernel's console messages (a pool's "block free list is empty") and
+// anything a recogniser prints never mix with the summary or the JSON.
+class ConsoleToStderr {
+public:
+    ConsoleToStderr() {
+        std::fflush(stdout);
+        saved_ = dup(1);
+        if (saved_ >= 0 && dup2(2, 1) < 0) {
+            close(saved_);
+            saved_ = -1;
+        }
+    }
+    ~ConsoleToStderr() {
+        std::fflush(stdout);
+        if (saved_ < 0) return;
+        dup2(saved_, 1);
+        close(saved_);
+    }
+    ConsoleToStderr(const ConsoleToStderr &) = delete;
+    ConsoleToStderr &operator=(const ConsoleToStderr &) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 // One run of the tool: its arguments and the IMAGEs' work.
 struct Tool {
     Args a;
@@ -505,7 +534,11 @@ private:
         p.read_ms = ms_since(t);
         page_flow::Options opt = im.opt;
         if (!a.result_dir.empty()) opt.result_image = result_image(im.name, n, im.src.pages() > 1);
-        const page_flow::Status st = page_flow::run(p.page, opt, p.result, error);
+        page_flow::Status st;
+        {
+            const ConsoleToStderr quiet;
+            st = page_flow::run(p.page, opt, p.result, error);
+        }
         int code = exit_ok;
         if (st == page_flow::dump_failed) {
             rep.err("ocrpage: " + where + "cannot write the dump file " + a.dump + "\n");
@@ -547,6 +580,14 @@ private:
             else
                 rep.out(std::string(im.printed ? ",\n" : "") + "  {" + page_fields(p) + "}");
             ++im.printed;
+        } else if (code == exit_kernel && a.json) {
+            // the page the kernel could not take: an object holding the error
+            // where its page object would be
+            if (a.batch())
+                rep.out(ocrpage_report::json_lost_page(im.name, n, error));
+            else
+                rep.out(std::string(im.printed ? ",\n" : "") + "  " + ocrpage_report::json_page_error(n, error));
+            ++im.printed;
         }
         rep.page_done(marks(im.index));
         return code;
@@ -580,7 +621,10 @@ int main(int argc, char **argv) {
         const std::string langs = a.lang.empty() ? page_flow::default_languages(a.codeset) : a.lang;
         // one engine a process, made before the workers are: they share it as it
         // was made (it runs no threads of its own)
-        tool.recognizer = page_flow::make_tesseract(langs, "", error, &package);
+        {
+            const ConsoleToStderr quiet;
+            tool.recognizer = page_flow::make_tesseract(langs, "", error, &package);
+        }
         if (!tool.recognizer) {
             std::fprintf(stderr, "ocrpage: the recognizer cannot be had: %s%s%s\n", error.c_str(),
                          package.empty() ? "" : "; install the package ", package.c_str());

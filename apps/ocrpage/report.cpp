@@ -61,12 +61,23 @@ std::string json_lost_page(const std::string &image, int page, const std::string
            json_string(error) + "}\n";
 }
 
+std::string json_page_error(int page, const std::string &error) {
+    return strf("{\"page\": %d, \"error\": ", page) + json_string(error) + "}";
+}
+
 namespace {
 
-// The figures of the subblock with the most characters (all zero without text).
+// The figures of the subblock the page's character size is told from: of those
+// whose characters the kernel measured (a width and a height; a subblock
+// without double-byte characters has no height), the one with the most
+// characters; all zero when there is none.
 const page_flow::SubblockFigures &main_figures(const page_flow::Result &r) {
     static const page_flow::SubblockFigures none{};
-    return r.main_subblock < 0 ? none : r.subblock_figures[size_t(r.main_subblock)];
+    const page_flow::SubblockFigures *best = nullptr;
+    for (const page_flow::SubblockFigures &f : r.subblock_figures)
+        if (f.param.char_width > 0 && f.param.char_height > 0 && (!best || f.characters > best->characters))
+            best = &f;
+    return best ? *best : none;
 }
 
 }  // namespace
@@ -150,11 +161,13 @@ std::string text_summary(const std::string &image, const page_image::Source &src
               r.blocks, r.subblocks, r.lines, r.words, r.characters, r.blanks, r.components,
               r.graphics.size());
     const page_flow::SubblockFigures &f = main_figures(r);
-    if (r.main_subblock >= 0)
-        o += strf("  character size %d x %d pixels, pitch %d, gap %d (the subblock of the most "
-                  "characters: %d lines of %d pixels, %d characters, reference size %d)\n",
+    if (f.characters > 0)
+        o += strf("  character size %d x %d pixels, pitch %d, gap %d (the measured subblock of the "
+                  "most characters: %d lines of %d pixels, %d characters, reference size %d)\n",
                   f.param.char_width, f.param.char_height, f.param.char_pitch, f.param.char_gap,
                   f.lines, f.line_height, f.characters, f.char_size);
+    else if (r.main_subblock >= 0)
+        o += "  character size: no double-byte character was measured\n";
     else
         o += "  no text found\n";
     double total = p.read_ms + p.overlay_ms;

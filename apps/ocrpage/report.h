@@ -46,6 +46,10 @@ std::string json_page_fields(const PageReport &p, const std::string &dump);
 // the error.
 std::string json_lost_page(const std::string &image, int page, const std::string &error);
 
+// In the JSON of one IMAGE, the object of a page the kernel could not take, in
+// place of its page object: its number and the error.
+std::string json_page_error(int page, const std::string &error);
+
 // The text summary of a page, lines ending in '\n'; dump as above.
 std::string text_summary(const std::string &image, const page_image::Source &src,
                          const PageReport &p, int codeset, const std::string &dump);

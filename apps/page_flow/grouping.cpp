@@ -309,6 +309,63 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
     return joined;
 }
 
+// Whether box b is a bullet or a list dash for a line whose band (near its
+// start) is band: a small round mark (at most half as high as the band, at least
+// a fifth, no more than twice as wide as high or high as wide) or a dash (at
+// least three times as wide as high, a quarter of the band's height long, no
+// longer than it), its middle in the middle half of the band's rows.
+bool bullet_for(const Box &b, const Box &band) {
+    const int h = height_of(b), w = width_of(b), bh = height_of(band);
+    const bool round = h * 2 <= bh && h * 5 >= bh && w <= 2 * h && h <= 2 * w;
+    const bool dash = w >= 3 * h && w * 4 >= bh && w <= bh;
+    const int middle2 = b.top + b.bottom;
+    return (round || dash) && middle2 >= 2 * band.top + bh / 2 && middle2 <= 2 * band.bottom - bh / 2;
+}
+
+// Bullets and list dashes left on their own join the line they start: a line
+// of one or two components, a bullet for the band of the start of a line right
+// of it, at most that band's height before it and no separator between.
+void join_bullets(const std::vector<Box> &boxes, const std::vector<Box> &seps, std::vector<Line> &lines,
+                  std::vector<char> &alive) {
+    std::vector<int> by_left;
+    for (size_t l = 0; l < lines.size(); ++l)
+        if (alive[l]) by_left.push_back(int(l));
+    std::sort(by_left.begin(), by_left.end(),
+              [&](int a, int b) { return lines[size_t(a)].box.left < lines[size_t(b)].box.left; });
+    std::vector<int> lefts;
+    int tallest = 0;
+    for (int l : by_left) {
+        lefts.push_back(lines[size_t(l)].box.left);
+        tallest = std::max(tallest, height_of(lines[size_t(l)].box));
+    }
+    for (size_t s = 0; s < lines.size(); ++s) {
+        Line &small = lines[s];
+        if (!alive[s] || small.members.size() > 2) continue;
+        const Box sb = small.box;
+        const size_t from = size_t(std::upper_bound(lefts.begin(), lefts.end(), sb.right) - lefts.begin());
+        const size_t to = size_t(std::upper_bound(lefts.begin(), lefts.end(), sb.right + tallest + 1) - lefts.begin());
+        int best = -1, best_gap = INT_MAX;
+        for (size_t k = from; k < to; ++k) {
+            const int t = by_left[k];
+            if (size_t(t) == s || !alive[size_t(t)]) continue;
+            const Line &line = lines[size_t(t)];
+            const Box band = band_near(line, boxes, Box{line.box.left, line.box.top, line.box.left, line.box.bottom},
+                                       height_of(line.box));
+            const int gap = band.left - sb.right - 1;
+            if (gap < 0 || gap > height_of(band) || gap >= best_gap || !bullet_for(sb, band)) continue;
+            if (parted(sb, band, seps)) continue;
+            best = t;
+            best_gap = gap;
+        }
+        if (best < 0) continue;
+        Line &into = lines[size_t(best)];
+        into.members.insert(into.members.begin(), small.members.begin(), small.members.end());
+        extend(into.box, sb);
+        small.members.clear();
+        alive[s] = 0;
+    }
+}
+
 }  // namespace
 
 std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<int> &which,
@@ -355,6 +412,7 @@ std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<
     std::vector<char> alive(lines.size(), 1);
     while (join_fragments(boxes, seps, lines, alive, thickest)) {
     }
+    join_bullets(boxes, seps, lines, alive);
     std::vector<Line> out;
     for (size_t l = 0; l < lines.size(); ++l) {
         if (!alive[l]) continue;

@@ -117,10 +117,33 @@ const char *kind_name(Kind k);
 //            (mark_specks).
 std::vector<Kind> classify(const std::vector<Component> &cpnts, int size);
 
+// A graphic made of several components: its kind, box and members.
+struct Graphic {
+    Kind kind = rule;
+    Box box{};
+    std::vector<int> members;
+};
+
+// Dashed and dotted rules and dashed arrows, across or down the page: runs of
+// similar small strokes of text on one axis (each at most a third of size thick
+// and 3 sizes long; each within its thickness, at least 2, of the axis of the
+// first, of about its thickness and length, at about one pitch: the gap after
+// the first at most twice its length or three times its thickness, every later
+// one within a third of that, at least 2), at least four strokes and three
+// sizes long, three in four of them with no other text within half a size
+// across from them (which a stack of letters has). A solid head at either end
+// (the axis through its rows, at most two sizes each way, at least twice as
+// thick as the strokes, a third of its box ink, within twice the pitch's gap and
+// the thickness) makes an arrow; a stroke there of the thickness and no longer
+// than the first is one cut short, and belongs to it. Each becomes a rule; its members are marked part. None with
+// size 0.
+std::vector<Graphic> dashed_rules(const std::vector<Component> &cpnts, std::vector<Kind> &kinds, int size);
+
 // Separators that no line crosses: the strokes down of frames and tables and the
-// rules down the page, and, for text down the page, the strokes across.
+// rules down the page (those of groups too), and, for text down the page, the
+// strokes across (turned).
 std::vector<Box> separators(const std::vector<Component> &cpnts, const std::vector<Kind> &kinds,
-                            bool down);
+                            bool down, const std::vector<Graphic> &groups = {});
 
 // A line: the components it holds (indexes into the boxes given) in reading
 // order, its box and direction ('h' across, 'v' down).

@@ -363,8 +363,13 @@ std::vector<Kind> classify(const std::vector<Component> &cpnts, int size) {
     return kinds;
 }
 
-std::vector<Box> separators(const std::vector<Component> &cpnts, const std::vector<Kind> &kinds, bool down) {
+std::vector<Box> separators(const std::vector<Component> &cpnts, const std::vector<Kind> &kinds, bool down,
+                            const std::vector<Graphic> &groups) {
     std::vector<Box> seps;
+    for (const Graphic &g : groups) {
+        const bool tall = height_of(g.box) > width_of(g.box);
+        if (g.kind == rule && tall != down) seps.push_back(down ? turned(g.box) : g.box);
+    }
     for (size_t i = 0; i < cpnts.size(); ++i) {
         const Component &c = cpnts[i];
         const Box &b = c.box;
@@ -387,35 +392,184 @@ std::vector<Box> separators(const std::vector<Component> &cpnts, const std::vect
 
 int speck_side(int size) { return std::max(2, size / 3); }
 
+namespace {
+
+// Boxes found by the cells of a grid they meet: the boxes near a place without
+// a look at every box.
+class BoxGrid {
+public:
+    explicit BoxGrid(int cell) : cell_(std::max(cell, 16)) {}
+    // Files box b of index i.
+    void add(const Box &b, int i) {
+        for (int cy = down(b.top); cy <= down(b.bottom); ++cy)
+            for (int cx = down(b.left); cx <= down(b.right); ++cx) cells_[key(cx, cy)].push_back(i);
+    }
+    // Whether hit(i) is true for a box filed in a cell that r meets (each box
+    // may be asked more than once).
+    template <class Hit>
+    bool any(const Box &r, Hit hit) const {
+        for (int cy = down(r.top); cy <= down(r.bottom); ++cy)
+            for (int cx = down(r.left); cx <= down(r.right); ++cx) {
+                const auto it = cells_.find(key(cx, cy));
+                if (it == cells_.end()) continue;
+                for (int i : it->second)
+                    if (hit(i)) return true;
+            }
+        return false;
+    }
+
+private:
+    static long key(long cx, long cy) { return (cx << 32) ^ (cy & 0xffffffffL); }
+    int down(int v) const { return v >= 0 ? v / cell_ : -((-v + cell_ - 1) / cell_); }
+    int cell_;
+    std::unordered_map<long, std::vector<int>> cells_;
+};
+
+// The dashed rules and arrows of one direction, on boxes turned so that they
+// run across (see dashed_rules).
+std::vector<Graphic> dashes_across(const std::vector<Box> &boxes, const std::vector<long> &pixels,
+                                   std::vector<Kind> &kinds, int size) {
+    const int thin = std::max(2, size / 3);
+    struct Chain {
+        std::vector<int> members;
+        int axis2;      // twice the middle row of its first stroke
+        int thick, length, gap;
+        Box last;
+    };
+    std::vector<int> strokes;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (kinds[i] == text && height_of(boxes[i]) <= thin && width_of(boxes[i]) <= 3 * size) strokes.push_back(int(i));
+    std::sort(strokes.begin(), strokes.end(), [&](int a, int b) {
+        return boxes[size_t(a)].left != boxes[size_t(b)].left ? boxes[size_t(a)].left < boxes[size_t(b)].left
+                                                              : boxes[size_t(a)].top < boxes[size_t(b)].top;
+    });
+    // strokes chained left to right: on one axis, of about one thickness and
+    // length, at about one pitch
+    std::vector<Chain> chains;
+    std::vector<size_t> open;
+    for (int i : strokes) {
+        const Box &b = boxes[size_t(i)];
+        const int axis2 = b.top + b.bottom, t = height_of(b), w = width_of(b);
+        int best = -1;
+        for (size_t k = 0; k < open.size(); ++k) {
+            const Chain &c = chains[open[k]];
+            const int g = b.left - c.last.right - 1;
+            if (g < 1 || std::abs(axis2 - c.axis2) > std::max(2, c.thick) + 1) continue;
+            if (std::abs(t - c.thick) > std::max(1, c.thick / 2) || w * 3 < c.length * 2 - 3 || w * 2 > c.length * 3 + 3)
+                continue;
+            const bool pitch = c.members.size() == 1 ? g <= std::max(2 * c.length, 3 * c.thick) + 2
+                                                     : std::abs(g - c.gap) <= std::max(2, c.gap / 3);
+            if (pitch) {
+                best = int(k);
+                break;
+            }
+        }
+        if (best < 0) {
+            chains.push_back({{i}, axis2, t, w, 0, b});
+            open.push_back(chains.size() - 1);
+            continue;
+        }
+        Chain &c = chains[open[size_t(best)]];
+        if (c.members.size() == 1) c.gap = b.left - c.last.right - 1;
+        c.members.push_back(i);
+        c.last = b;
+        // chains whose next stroke would be due by now are left behind
+        open.erase(std::remove_if(open.begin(), open.end(),
+                                  [&](size_t k) {
+                                      const Chain &o = chains[k];
+                                      const int most = o.members.size() == 1
+                                                           ? std::max(2 * o.length, 3 * o.thick) + 2
+                                                           : o.gap + std::max(2, o.gap / 3);
+                                      return o.last.right + most < b.left;
+                                  }),
+                   open.end());
+    }
+    // the text beside the strokes (across their axis), to tell a rule from a
+    // stack of letters
+    BoxGrid grid(size);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (kinds[i] == text) grid.add(boxes[i], int(i));
+    std::vector<Graphic> out;
+    for (Chain &c : chains) {
+        Box box = empty_box();
+        for (int m : c.members) extend(box, boxes[size_t(m)]);
+        if (c.members.size() < 4 || width_of(box) < 3 * size) continue;
+        std::vector<char> in(boxes.size(), 0);
+        for (int m : c.members) in[size_t(m)] = 1;
+        size_t beside = 0;
+        for (int m : c.members) {
+            const Box &b = boxes[size_t(m)];
+            const Box around{b.left, b.top - size / 2, b.right, b.bottom + size / 2};
+            if (grid.any(around, [&](int o) {
+                    return !in[size_t(o)] && shared_columns(boxes[size_t(o)], around) > 0 &&
+                           shared_rows(boxes[size_t(o)], around) > 0;
+                }))
+                ++beside;
+        }
+        if (beside * 4 > c.members.size()) continue;
+        // a solid head at either end whose rows hold the axis (an arrow), or a
+        // stroke cut short there
+        const int reach = 2 * c.gap + c.thick;
+        for (const bool at_end : {false, true}) {
+            const Box &tip = boxes[size_t(at_end ? c.members.back() : c.members.front())];
+            const Box where{at_end ? tip.right + 1 : tip.left - reach, (c.axis2 - size) / 2,
+                            at_end ? tip.right + reach : tip.left - 1, (c.axis2 + size) / 2};
+            int head = -1;
+            grid.any(where, [&](int o) {
+                const Box &h = boxes[size_t(o)];
+                const bool arrow = height_of(h) >= 2 * c.thick && height_of(h) <= 2 * size &&
+                                   width_of(h) <= 2 * size && pixels[size_t(o)] * 3 >= long(width_of(h)) * height_of(h);
+                const bool short_stroke = std::abs(height_of(h) - c.thick) <= std::max(1, c.thick / 2) &&
+                                          width_of(h) <= c.length;
+                const bool fits = !in[size_t(o)] && kinds[size_t(o)] == text && 2 * h.top <= c.axis2 &&
+                                  2 * h.bottom >= c.axis2 && shared_columns(h, where) > 0 && (arrow || short_stroke);
+                if (fits) head = o;
+                return fits;
+            });
+            if (head >= 0) {
+                c.members.push_back(head);
+                in[size_t(head)] = 1;
+                extend(box, boxes[size_t(head)]);
+            }
+        }
+        for (int m : c.members) kinds[size_t(m)] = part;
+        out.push_back(Graphic{rule, box, c.members});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Graphic> dashed_rules(const std::vector<Component> &cpnts, std::vector<Kind> &kinds, int size) {
+    if (size <= 0) return {};
+    std::vector<Box> boxes, t;
+    std::vector<long> pixels;
+    for (const Component &c : cpnts) {
+        boxes.push_back(c.box);
+        t.push_back(turned(c.box));
+        pixels.push_back(c.pixels);
+    }
+    std::vector<Graphic> out = dashes_across(boxes, pixels, kinds, size);
+    for (Graphic g : dashes_across(t, pixels, kinds, size)) {
+        g.box = turned(g.box);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
 void drop_specks(const std::vector<Box> &boxes, const std::vector<char> &tiny, int size, std::vector<Kind> &kinds) {
     if (size <= 0) return;
     const int reach = size;
-    // the text that is not tiny, by cells of reach x reach pixels
-    const int cell = std::max(reach, 16);
-    std::unordered_map<long, std::vector<int>> cells;
-    auto key = [](long cx, long cy) { return (cx << 32) ^ (cy & 0xffffffffL); };
-    auto floor_div = [](int v, int d) { return v >= 0 ? v / d : -((-v + d - 1) / d); };
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        if (kinds[i] != text || tiny[i]) continue;
-        const Box &b = boxes[i];
-        for (int cy = floor_div(b.top, cell); cy <= floor_div(b.bottom, cell); ++cy)
-            for (int cx = floor_div(b.left, cell); cx <= floor_div(b.right, cell); ++cx)
-                cells[key(cx, cy)].push_back(int(i));
-    }
+    // the text that is not tiny, by cells of the grid
+    BoxGrid grid(reach);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (kinds[i] == text && !tiny[i]) grid.add(boxes[i], int(i));
     for (size_t i = 0; i < boxes.size(); ++i) {
         if (kinds[i] != text || !tiny[i]) continue;
         const Box &b = boxes[i];
-        bool near = false;
-        for (int cy = floor_div(b.top - reach, cell); cy <= floor_div(b.bottom + reach, cell) && !near; ++cy)
-            for (int cx = floor_div(b.left - reach, cell); cx <= floor_div(b.right + reach, cell) && !near; ++cx) {
-                const auto it = cells.find(key(cx, cy));
-                if (it == cells.end()) continue;
-                for (int o : it->second)
-                    if (-shared_rows(b, boxes[size_t(o)]) <= reach && -shared_columns(b, boxes[size_t(o)]) <= reach) {
-                        near = true;
-                        break;
-                    }
-            }
+        const bool near = grid.any(Box{b.left - reach, b.top - reach, b.right + reach, b.bottom + reach}, [&](int o) {
+            return -shared_rows(b, boxes[size_t(o)]) <= reach && -shared_columns(b, boxes[size_t(o)]) <= reach;
+        });
         if (!near) kinds[i] = speck;
     }
 }
@@ -436,8 +590,12 @@ void mark_specks(const std::vector<Box> &boxes, const std::vector<char> &tiny, s
         const int h = height_of(band);
         for (int m : line.members) {
             const Box b = box_of(m);
+            // a bullet may stand up to a band's height before it, in its middle rows
+            const int middle2 = b.top + b.bottom;
+            const bool bullet = b.right < band.left && b.right >= band.left - h &&
+                                middle2 >= 2 * band.top + h / 2 && middle2 <= 2 * band.bottom - h / 2;
             const bool stray = tiny[size_t(m)] && (band.right < band.left || b.left > band.right + h / 4 ||
-                                                   b.right < band.left - h / 4 ||
+                                                   (b.right < band.left - h / 4 && !bullet) ||
                                                    shared_rows(b, band) * 2 < height_of(b));
             if (stray) {
                 kinds[size_t(m)] = speck;

@@ -384,6 +384,7 @@ private:
         kinds_ = grouping::classify(shapes, size);
         cut_touching(bits, shapes, size);
         reverse_bands(shapes, size);
+        const std::vector<grouping::Graphic> dashed = grouping::dashed_rules(shapes, kinds_, size);
         // specks: the kernel tells the tiny components, the rules which of them
         // are specks
         std::vector<char> tiny(cpnts_.size(), 0);
@@ -394,14 +395,18 @@ private:
         std::vector<int> text;
         for (size_t i = 0; i < kinds_.size(); ++i)
             if (kinds_[i] == grouping::text) text.push_back(int(i));
-        lines_ = grouping::find_lines(boxes_, text, grouping::separators(shapes, kinds_, false),
-                                         grouping::separators(shapes, kinds_, true));
+        lines_ = grouping::find_lines(boxes_, text, grouping::separators(shapes, kinds_, false, dashed),
+                                      grouping::separators(shapes, kinds_, true, dashed));
         if (getenv("H6DBG")) for (auto &l : lines_) { bool all = true; for (int m : l.members) all = all && tiny[size_t(m)]; if (all) fprintf(stderr, "tinyline %d %d %d %d n%zu\n", l.box.left, l.box.top, l.box.right, l.box.bottom, l.members.size()); }
         grouping::mark_specks(boxes_, tiny, lines_, kinds_);
         for (size_t i = 0; i < kinds_.size(); ++i) {
             if (kinds_[i] == grouping::text || kinds_[i] == grouping::part) continue;
             result_.graphics.push_back({grouping::kind_name(kinds_[i]), to_input(page(), boxes_[i])});
             if (options_.keep_boxes) result_.graphic_boxes.push_back(boxes_[i]);
+        }
+        for (const grouping::Graphic &g : dashed) {
+            result_.graphics.push_back({grouping::kind_name(g.kind), to_input(page(), g.box)});
+            if (options_.keep_boxes) result_.graphic_boxes.push_back(g.box);
         }
         timer_.lap("layout");
     }

@@ -21,6 +21,13 @@ folder recorded at install time when it exists, else none (code pages 932, 936,
 
 Both libraries are loaded as ctypes.PyDLL: a call into them keeps Python's
 interpreter lock, so two Python threads never run kernel code at the same time.
+
+libocrpage, the page reader over the kernel (read_page, read_card), is loaded
+apart, on first use, once the two above are: from the folder named by
+OCRPAGE_LIBRARY_DIR when that is set (only there), else from the folder the
+other two came from, else by the system's loader (it finds them through its
+own RPATH). Its names are libocrpage.so.0 and libocrpage.so on Linux. It is a
+PyDLL too, for the same reason: it runs kernel code.
 """
 
 import ctypes
@@ -30,19 +37,22 @@ import threading
 
 from ._errors import ArgumentError, Error, LibraryNotFoundError
 
-__all__ = ["kernel", "corral", "library_paths", "BankImage", "Rect", "CpntNode",
+__all__ = ["kernel", "corral", "reader_library", "library_paths", "BankImage", "Rect", "CpntNode",
            "ProfileCuts", "set_code_table_dir", "code_table_dir"]
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
 
 if sys.platform == "win32":
-    _NAMES = {"corral": ("corral.dll",), "ocrkernel": ("ocrkernel.dll",)}
+    _NAMES = {"corral": ("corral.dll",), "ocrkernel": ("ocrkernel.dll",),
+              "ocrpage": ("ocrpage.dll",)}
 elif sys.platform == "darwin":
     _NAMES = {"corral": ("libcorral.0.dylib", "libcorral.dylib"),
-              "ocrkernel": ("libocrkernel.0.dylib", "libocrkernel.dylib")}
+              "ocrkernel": ("libocrkernel.0.dylib", "libocrkernel.dylib"),
+              "ocrpage": ("libocrpage.0.dylib", "libocrpage.dylib")}
 else:
     _NAMES = {"corral": ("libcorral.so.0", "libcorral.so"),
-              "ocrkernel": ("libocrkernel.so.0", "libocrkernel.so")}
+              "ocrkernel": ("libocrkernel.so.0", "libocrkernel.so"),
+              "ocrpage": ("libocrpage.so.0", "libocrpage.so")}
 
 # The longest code-table folder the kernel stores, in characters.
 CODE_FOLDER_MAX = 259
@@ -107,6 +117,20 @@ _KERNEL_PROTOTYPES = {
     "img_profile": (cint, [voidp, cint, ptr(Rect), cint, ptr(ProfileCuts), cint, cint]),
 }
 
+# The page reader's C interface (include/ocrpage/ocrpage.h). The strings it
+# hands out are taken as void pointers, so that they can be given back to
+# ocrpage_free once copied.
+_READER_PROTOTYPES = {
+    "ocrpage_open": (voidp, [ptr(charp), ptr(voidp)]),
+    "ocrpage_read_file": (voidp, [voidp, charp]),
+    "ocrpage_read_pixels": (voidp, [voidp, voidp, cint, cint, cint, cint, cint, charp]),
+    "ocrpage_last_error": (charp, [voidp]),
+    "ocrpage_last_status": (cint, [voidp]),
+    "ocrpage_free": (None, [voidp]),
+    "ocrpage_close": (None, [voidp]),
+    "ocrpage_version": (charp, []),
+}
+
 _CORRAL_PROTOTYPES = {
     "mem_create_bank": (cint, [charp, cint, cint]),
     "mem_get_bank": (voidp, [cint, cint, voidp, cint]),
@@ -125,6 +149,8 @@ class _Libraries:
         self.corral = None
         self.paths = None
         self.code_table_dir = None
+        self.reader = None
+        self.reader_path = None
 
 
 _state = _Libraries()
@@ -227,6 +253,55 @@ def corral():
     if _state.corral is None:
         _load()
     return _state.corral
+
+
+def _find_reader():
+    """(libocrpage, its path or name) by the search order of the module's note."""
+    env = os.environ.get("OCRPAGE_LIBRARY_DIR")
+    if env:
+        try:
+            found = _load_from(env, _NAMES["ocrpage"])
+        except OSError as e:
+            raise LibraryNotFoundError("cannot load the page reader of %s: %s" % (env, e)) from e
+        if not found:
+            raise LibraryNotFoundError("OCRPAGE_LIBRARY_DIR=%s holds no %s"
+                                       % (env, _NAMES["ocrpage"][0]))
+        return found
+    kernel_path = _state.paths[1]
+    if os.path.isabs(kernel_path):
+        try:
+            found = _load_from(os.path.dirname(kernel_path), _NAMES["ocrpage"])
+        except OSError as e:
+            raise LibraryNotFoundError("cannot load the page reader beside %s: %s"
+                                       % (kernel_path, e)) from e
+        if found:
+            return found
+    found = _load_from_system(_NAMES["ocrpage"])
+    if not found:
+        raise LibraryNotFoundError(
+            "cannot find %s: set OCRPAGE_LIBRARY_DIR to its folder" % _NAMES["ocrpage"][0])
+    return found
+
+
+def reader_library():
+    """libocrpage, loaded on first use (after libcorral and libocrkernel, so that
+    it takes the same ones). Raises LibraryNotFoundError when it cannot be found
+    or loaded."""
+    if _state.reader is None:
+        kernel()
+        with _state.lock:
+            if _state.reader is None:
+                library, path = _find_reader()
+                _bind(library, _READER_PROTOTYPES)
+                _state.reader, _state.reader_path = library, path
+    return _state.reader
+
+
+def reader_library_path():
+    """The path or name of the libocrpage that was loaded; loads it when it is not
+    yet loaded."""
+    reader_library()
+    return _state.reader_path
 
 
 def library_paths():

@@ -663,6 +663,27 @@ TEST(Json, FileNamesThatAreNotUtf8StayUtf8) {
     std::system(("rm -rf " + quoted(dir)).c_str());
 }
 
+TEST(Json, APageBeyondThePoolsIsAnObjectHoldingItsErrorAndNothingElse) {
+    // 1200 x 450 dots of 2 x 2 pixels, apart: more components than the pool holds
+    const int w = 3600, h = 1350;
+    std::string pbm = "P4\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+    std::string row(size_t(w / 8), '\0'), dots(size_t(w / 8), '\0');
+    for (int x = 1; x + 1 < w; x += 3) dots[size_t(x >> 3)] |= char(0x80 >> (x & 7)), dots[size_t((x + 1) >> 3)] |= char(0x80 >> ((x + 1) & 7));
+    for (int y = 0; y < h; ++y) pbm += (y % 3 == 0 || y + 1 == h) ? row : dots;
+    const std::string dir = folder("specks"), path = dir + "/dots.pbm";
+    write_file(path, pbm);
+    for (const bool lines : {false, true}) {
+        const Outcome o = lines ? run_tool({"--json", "-j", "1", path}) : run_tool({"--json", path});
+        EXPECT_EQ(o.status, 3) << o.err;
+        // the kernel's pool message went to stderr, never into the JSON
+        EXPECT_NE(o.err.find("free list is empty"), std::string::npos) << o.err;
+        EXPECT_EQ(o.out.find("free list"), std::string::npos);
+        EXPECT_NE(o.out.find("\"error\": \""), std::string::npos) << o.out;
+        expect_schema(o.out, lines ? "lines" : "document", "a page beyond the pools");
+    }
+    std::system(("rm -rf " + quoted(dir)).c_str());
+}
+
 // ---- code tables ---------------------------------------------------------------------
 
 TEST(CodeTables, FoundBesideTheToolInTheSourceTreeOrGiven) {
