@@ -7,6 +7,8 @@
 #   add_subdirectory(...)     the ALIAS targets below;
 #   pkg-config                ocrkernel.pc (Requires: corral) and corral.pc.
 # ocrkernel::ocrkernel links ocrkernel::corral; each carries its include folder.
+# A build with the apps adds ocrkernel::ocrpage (libocrpage, the page reader)
+# to the same package, and ocrpage.pc (apps/libocrpage/CMakeLists.txt).
 # The package sets OCRKERNEL_CODETABLE_DIR and the .pc files have a codetabledir
 # variable: the folder of the code-table files (big5.bin, gb.bin, sjis.bin,
 # ksc.bin), without a trailing separator. set_code_converte_path joins its text
@@ -42,6 +44,12 @@ file(RELATIVE_PATH OCRK_INSTALL_CODETABLES_FROM_BINDIR
   ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/ocrkernel/codetables)
 file(RELATIVE_PATH OCRK_INSTALL_WORDLISTS_FROM_BINDIR
   ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/ocrkernel/wordlists)
+# The same two folders relative to the library folder, for libocrpage, which
+# finds them from where it was loaded.
+file(RELATIVE_PATH OCRK_INSTALL_CODETABLES_FROM_LIBDIR
+  ${CMAKE_INSTALL_FULL_LIBDIR} ${CMAKE_INSTALL_FULL_DATADIR}/ocrkernel/codetables)
+file(RELATIVE_PATH OCRK_INSTALL_WORDLISTS_FROM_LIBDIR
+  ${CMAKE_INSTALL_FULL_LIBDIR} ${CMAKE_INSTALL_FULL_DATADIR}/ocrkernel/wordlists)
 if(NOT WIN32)
   set_target_properties(ocrkernel PROPERTIES INSTALL_RPATH "$ORIGIN")
   if(NOT CMAKE_INSTALL_RPATH)

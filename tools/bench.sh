@@ -8,7 +8,8 @@
 # sample page, with the time of each per page (build/bench/layout_bench.txt),
 # and tools/read_bench.py what the page tool's reader and Tesseract read of every
 # sample card and page, with the warm time of each per page
-# (build/bench/read_bench.txt).
+# (build/bench/read_bench.txt), and tools/batch_bench.py the Dask batch's pages a
+# second beside `ocrpage -j N` (build/bench/batch_bench.txt).
 # Each program pins itself to one core (bench/ratio_reporter.h): the highest
 # this script may run on, or OCRK_BENCH_CPU when that names one of them; run
 # under taskset -c N to choose the core from outside.
@@ -47,6 +48,16 @@ if ! OCRK_BENCH_TABLE="$rows" python3 tools/read_bench.py --ocrpage build/apps/o
     --peer-fields build/bench/read_peer_fields >build/bench/read_bench.txt 2>&1; then
   tail -n 20 build/bench/read_bench.txt >&2
   echo "bench.sh: read_bench failed (its output: build/bench/read_bench.txt)" >&2
+  exit 1
+fi
+# the Dask batch beside the tool's own workers on the same cores, 1 to 8 of
+# them, with and without --read (Debian's interpreter: it has dask.distributed)
+echo "running batch_bench" >&2
+printf '#\t%s\n' batch_bench >>"$rows"
+if ! OCRK_BENCH_TABLE="$rows" /usr/bin/python3 tools/batch_bench.py --build build \
+    >build/bench/batch_bench.txt 2>&1; then
+  tail -n 20 build/bench/batch_bench.txt >&2
+  echo "bench.sh: batch_bench failed (its output: build/bench/batch_bench.txt)" >&2
   exit 1
 fi
 echo >&2

@@ -24,7 +24,9 @@ How a page is scored:
             half inside the box (a line without characters: half of its box).
             Counting characters keeps a skewed page fair: the bounds of a turned
             line reach over the ends of its neighbours, but only over a few of
-            their characters
+            their characters; and for a found line matched to a true one, the
+            true lines that the true line's own box (grown by SLACK) holds do
+            not count, since no line drawn as a box could leave them out
   graphics  true graphics (frames, rules, logos, tables) that a found graphic
             matches as lines do, whatever kind it is given
   direction matched lines whose direction differs from the truth (shown only)
@@ -45,6 +47,7 @@ MIN_RECALL = 0.95
 MIN_PRECISION = 0.95
 MAX_SPANNING = 0
 MATCH_OVERLAP = 0.5      # intersection over union for a match
+SLACK = 8                # pixels the box of a line turned back may grow by
 HOLD = 0.5               # the part of a character, and of a line's characters, a box holds
 
 # the code set of the renderer's pages, whose ground truth does not say it
@@ -131,6 +134,11 @@ def match(true_boxes, found_boxes):
     return sorted(out)
 
 
+def grown(box, by):
+    """The box grown by `by` pixels on every side."""
+    return (box[0] - by, box[1] - by, box[2] + by, box[3] + by)
+
+
 def holds(box, line):
     """Whether box holds the true line (direction, box, characters)."""
     chars = line[2] or [line[1]]
@@ -142,8 +150,18 @@ def score(truth, found_lines, found_graphics):
     """The figures of one page: found_lines are (direction or None, box),
     found_graphics (kind, box)."""
     pairs = match([t[1] for t in truth.lines], [f[1] for f in found_lines])
-    spanning = sum(1 for _, b in found_lines
-                   if sum(1 for t in truth.lines if holds(b, t)) >= 2)
+    true_of = {j: i for i, j in pairs}
+    spanning = 0
+    for j, (_, b) in enumerate(found_lines):
+        held = {k for k, t in enumerate(truth.lines) if holds(b, t)}
+        if j in true_of:
+            # what the true line's own box (grown by SLACK) holds is no fault
+            # of the found one: on a turned page the bounds of a long line hold a
+            # short neighbour
+            own = grown(truth.lines[true_of[j]][1], SLACK)
+            held -= {k for k, t in enumerate(truth.lines) if holds(own, t)}
+            held.add(true_of[j])
+        spanning += len(held) >= 2
     graphics = match([g[1] for g in truth.graphics], [g[1] for g in found_graphics])
     wrong = sum(1 for i, j in pairs
                 if found_lines[j][0] is not None and found_lines[j][0] != truth.lines[i][0])

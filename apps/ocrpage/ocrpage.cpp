@@ -25,6 +25,7 @@
 #include "page_flow.h"
 #include "page_image.h"
 #include "page_prepare.h"
+#include "page_run.h"
 #include "report.h"
 #include "staged_outputs.h"
 
@@ -33,8 +34,12 @@ namespace {
 using ocrpage_report::PageReport;
 using ocrpage_report::strf;
 
-// The exit codes (see usage_text).
-enum Exit { exit_ok = 0, exit_usage = 1, exit_input = 2, exit_kernel = 3, exit_output = 4 };
+// The exit codes (see usage_text), libocrpage's statuses too.
+using page_run::exit_ok;
+using page_run::exit_usage;
+using page_run::exit_input;
+using page_run::exit_kernel;
+using page_run::exit_output;
 
 // What --help prints, kept in step with ocrpage.1.
 const char *const usage_text =
@@ -67,6 +72,8 @@ const char *const usage_text =
     "                      the I-th IMAGE's pages go to FILE with -I (out-3.png,\n"
     "                      out-3-2.png)\n"
     "      --json          print the summary as JSON instead of text (below)\n"
+    "      --no-times      leave the times of the steps (times_ms) out of the JSON,\n"
+    "                      so that two runs over the same pages give the same bytes\n"
     "  -j, --jobs N        run N worker processes (1 to 256), each taking the next\n"
     "                      IMAGE when it is done with one; the output comes in the\n"
     "                      order of the IMAGEs whatever the workers' timing\n"
@@ -118,9 +125,9 @@ const char *const usage_text =
     "both. A page object holds the page's size and figures, binarization,\n"
     "skew_degrees, deskewed, subblock_list, line_list (box, direction h or v,\n"
     "characters, char_boxes; with --read text, confidence and field), graphics\n"
-    "(kind, box), times_ms and pools; with --read also text and fields (name,\n"
-    "title, company and address strings; phone, mobile, fax, email and url lists;\n"
-    "a field not found is left out). Boxes are\n"
+    "(kind, box), times_ms (not with --no-times) and pools; with --read also text\n"
+    "and fields (name, title, company and address strings; phone, mobile, fax,\n"
+    "email and url lists; a field not found is left out). Boxes are\n"
     "[left, top, right, bottom], inclusive. The output is UTF-8: a byte of a file\n"
     "name that is not part of UTF-8 becomes U+FFFD, and the name's bytes are then\n"
     "given in file_bytes as hexadecimal digits. A file that fails gives no object;\n"
@@ -130,28 +137,43 @@ const char *const usage_text =
     "ocrpage.schema.json describes the output.\n"
     "\n"
     "Grouping (the tool's own, simple and predictable):\n"
-    "  graphics   against the page's dominant character size: long thin strokes\n"
-    "             are rules, large outlines frames or (with inner strokes) tables,\n"
-    "             large solid shapes without neighbours of their size logos or\n"
-    "             pictures, lone dots specks; they stay out of the lines, and no\n"
-    "             line crosses a frame's, table's or rule's stroke;\n"
+    "  graphics   against the page's dominant character size (found so that\n"
+    "             specks do not set it): long thin strokes are rules, large\n"
+    "             outlines frames or (with inner strokes) tables, large solid\n"
+    "             shapes logos or pictures when no neighbour of their size stands\n"
+    "             beside them or letters are cut out of them; rows of similar\n"
+    "             small strokes at one pitch on one axis are dashed or dotted\n"
+    "             rules, with a solid head at an end arrows; they stay out of the\n"
+    "             lines, and no line crosses a frame's, table's or rule's stroke;\n"
+    "             characters that touch a table's or frame's rule are cut from it\n"
+    "             and stay with their text;\n"
+    "  specks     tiny components (the kernel's noise-spot test, a third of the\n"
+    "             character size) with no character within a character size, and\n"
+    "             tiny members straying from their line's rows, are specks;\n"
     "  lines      components taken left to right join the line whose last\n"
     "             components they share the most rows with (heights within twice\n"
     "             each other, starting at most 2.5 line heights after the line's\n"
     "             end); small pieces above, below or inside a line (dots, accents,\n"
-    "             parts of a syllable) then join it; columns of characters down\n"
-    "             the page become lines down, read right to left;\n"
+    "             parts of a syllable or character) then join it, and a bullet or\n"
+    "             list dash the line it starts; a gap between columns (where three\n"
+    "             or more lines start at one column, one after a blank 1.5 line\n"
+    "             heights wide) parts the lines across it; columns of characters\n"
+    "             down the page that stand apart from the text beside them become\n"
+    "             lines down, read right to left;\n"
     "  words      a new word where the blank before a component is wider than a\n"
     "             quarter of the line's height;\n"
     "  subblocks  lines of similar height (within half again) at most 3/4 of a\n"
     "             line height apart, sharing columns;\n"
-    "  blocks     subblocks at most 1.5 line heights apart, sharing columns;\n"
+    "  blocks     subblocks at most 1.5 line heights apart, sharing columns; the\n"
+    "             blocks inside a table are one, and while there are more than the\n"
+    "             100 the block pool holds, the nearest two join;\n"
     "  characters each line's box is cut with the kernel's column profile; a\n"
     "             component goes to the piece whose columns hold its centre; except\n"
     "             with --codeset english, pieces of a tall word (the median piece\n"
     "             at least 4/5 of the line's height) join when together they are\n"
     "             no wider than the line is high, one is narrower than half that,\n"
-    "             and the blank between them is at most a quarter of it.\n"
+    "             and the blank between them is at most a quarter of it, but for a\n"
+    "             small mark low in the line (a full stop, a comma).\n"
     "  sizes      each subblock is measured by the kernel from a reference size\n"
     "             of 4/5 of its median line height; the summary gives the figures\n"
     "             of the subblock with the most characters.\n"
@@ -185,6 +207,7 @@ struct Args {
     int min_pixels = 2;
     int jobs = 1;
     bool jobs_given = false, json = false, progress = false;
+    bool times = true;  // times_ms in the JSON (--no-times: none)
     page_prepare::Options prepare;  // binarisation and deskew, for the page reader
     bool batch() const { return jobs_given || images.size() > 1; }
 };
@@ -205,16 +228,12 @@ int bad_usage(const std::string &why) {
     return exit_usage;
 }
 
-// Whether path is a folder (or a link to one).
-bool is_folder(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+using page_run::is_folder;
 
 // The options that have no short form.
 enum LongOnly {
     opt_json = 256, opt_progress, opt_binarize, opt_no_deskew, opt_code_tables,
-    opt_read, opt_lang, opt_vcard, opt_text, opt_utf8, opt_result, opt_word_lists
+    opt_read, opt_lang, opt_vcard, opt_text, opt_utf8, opt_result, opt_word_lists, opt_no_times
 };
 
 // Every option, for getopt_long.
@@ -223,6 +242,7 @@ const option long_options[] = {
     {"dump", required_argument, nullptr, 'd'},
     {"overlay", required_argument, nullptr, 'o'},
     {"json", no_argument, nullptr, opt_json},
+    {"no-times", no_argument, nullptr, opt_no_times},
     {"jobs", required_argument, nullptr, 'j'},
     {"page", required_argument, nullptr, 'p'},
     {"binarize", required_argument, nullptr, opt_binarize},
@@ -258,6 +278,7 @@ int parse(int argc, char **argv, Args &a) {
         case 'h': std::fputs(usage_text, stdout); return exit_ok;
         case 'V': std::printf("ocrpage (ocrkernel) %s\n", OCRPAGE_VERSION); return exit_ok;
         case opt_json: a.json = true; break;
+        case opt_no_times: a.times = false; break;
         case opt_progress: a.progress = true; break;
         case opt_no_deskew: a.prepare.deskew = false; break;
         case 'c':
@@ -347,13 +368,7 @@ std::string data_folder(const std::string &given, const char *relative, const ch
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string exe = n > 0 ? std::string(self, size_t(n)) : std::string(argv0);
     std::string dir = exe.find('/') == std::string::npos ? "." : exe.substr(0, exe.rfind('/'));
-    for (const std::string &c : {dir + "/" + relative, std::string(build)}) {
-        char *real = realpath(c.c_str(), nullptr);
-        const std::string found = real ? real : "";
-        std::free(real);
-        if (!found.empty() && is_folder(found)) return found;
-    }
-    return std::string();
+    return page_run::first_folder(dir, relative, build);
 }
 
 // ---- the work ----------------------------------------------------------------------
@@ -437,8 +452,7 @@ struct Tool {
             return exit_input;
         }
         if (a.page > src.pages()) {
-            rep.err(strf("ocrpage: %s has %d page%s, not %d\n", name.c_str(), src.pages(),
-                         src.pages() == 1 ? "" : "s", a.page));
+            rep.err("ocrpage: " + page_run::beyond_pages(name, src.pages(), a.page) + "\n");
             return exit_usage;
         }
         const int first = a.page ? a.page : 1, last = a.page ? a.page : src.pages();
@@ -503,7 +517,7 @@ struct Tool {
 
 private:
     std::string page_fields(const PageReport &p) const {
-        return ocrpage_report::json_page_fields(p, a.dump);
+        return ocrpage_report::json_page_fields(p, a.dump, a.times);
     }
 
     // What the pages of one IMAGE share.
@@ -523,30 +537,25 @@ private:
         const std::string where =
             a.batch() || im.src.pages() > 1 ? im.name + strf(", page %d: ", n) : std::string();
         PageReport p;
-        p.number = n;
         std::string error;
-        auto t = std::chrono::steady_clock::now();
-        if (!im.src.read(n - 1, a.prepare, p.page, error)) {
+        page_flow::Options opt = im.opt;
+        if (!a.result_dir.empty()) opt.result_image = result_image(im.name, n, im.src.pages() > 1);
+        int code;
+        {
+            const ConsoleToStderr quiet;
+            code = page_run::read_page(im.src, n, a.prepare, opt, p, error);
+        }
+        if (code == exit_input) {
             rep.err("ocrpage: " + error + "\n");
             rep.page_done(marks(im.index));
             return exit_input;
         }
-        p.read_ms = ms_since(t);
-        page_flow::Options opt = im.opt;
-        if (!a.result_dir.empty()) opt.result_image = result_image(im.name, n, im.src.pages() > 1);
-        page_flow::Status st;
-        {
-            const ConsoleToStderr quiet;
-            st = page_flow::run(p.page, opt, p.result, error);
-        }
-        int code = exit_ok;
-        if (st == page_flow::dump_failed) {
+        const bool ran = code == exit_ok;
+        if (code == exit_output) {
             rep.err("ocrpage: " + where + "cannot write the dump file " + a.dump + "\n");
             dump_ok = false;
-            code = exit_output;
-        } else if (st != page_flow::ok) {
+        } else if (code == exit_kernel) {
             rep.err("ocrpage: " + where + error + "\n");
-            code = exit_kernel;
         } else {
             if (a.read && !write_read(im.index, p, im.index == 0 && n == (a.page ? a.page : 1), error)) {
                 rep.err("ocrpage: " + where + error + "\n");
@@ -559,8 +568,8 @@ private:
                 code = exit_output;
             }
         }
-        if (st == page_flow::ok && !a.overlay.empty()) {
-            t = std::chrono::steady_clock::now();
+        if (ran && !a.overlay.empty()) {
+            const auto t = std::chrono::steady_clock::now();
             std::string ov = a.overlay;
             if (a.images.size() > 1) ov = numbered(ov, std::to_string(im.index + 1));
             if (im.several) ov = numbered(ov, std::to_string(n));
@@ -576,7 +585,7 @@ private:
             if (!a.json)
                 rep.out(ocrpage_report::text_summary(im.name, im.src, p, a.codeset, a.dump));
             else if (a.batch())
-                rep.out("{" + im.file_fields + ", " + page_fields(p) + "}\n");
+                rep.out(ocrpage_report::json_line(im.file_fields, p, a.dump, a.times));
             else
                 rep.out(std::string(im.printed ? ",\n" : "") + "  {" + page_fields(p) + "}");
             ++im.printed;

@@ -50,6 +50,9 @@ void draw(PIX *pix, const std::vector<page_flow::Box> &boxes, int out, int width
     }
 }
 
+bool ready(PIX *decoded, const page_prepare::Options &options, page_flow::Page &page,
+           const std::string &what, std::string &error);
+
 }  // namespace
 
 bool Source::open(const std::string &path, std::string &error) {
@@ -105,9 +108,52 @@ bool Source::read(int n, const page_prepare::Options &options, page_flow::Page &
                 ": the " + format_ + " data cannot be decoded (damaged or unsupported)";
         return false;
     }
-    pix.reset(page_prepare::prepare(pix.pix, options, page));
+    return ready(pix.pix, options, page, path_, error);
+}
+
+bool from_pixels(const void *pixels, int width, int height, int stride, int bits_per_pixel,
+                 int dpi, const page_prepare::Options &options, page_flow::Page &page,
+                 std::string &error) {
+    setMsgSeverity(L_SEVERITY_NONE);
+    if (!pixels || width <= 0 || height <= 0 || (bits_per_pixel != 1 && bits_per_pixel != 8) ||
+        dpi < 0) {
+        error = "the pixels are not an image: no pixels, a side of 0 or less, a depth other than "
+                "1 or 8 bits or a negative resolution";
+        return false;
+    }
+    const int64_t row_bytes = bits_per_pixel == 1 ? (int64_t(width) + 7) / 8 : int64_t(width);
+    if (stride < row_bytes) {
+        error = "a stride of " + std::to_string(stride) + " bytes cannot hold a row of " +
+                std::to_string(width) + " pixels";
+        return false;
+    }
+    PixHolder pix(pixCreate(width, height, bits_per_pixel));
     if (!pix.pix) {
-        error = path_ + ": the image cannot be made binary (no memory)";
+        error = "no memory for an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels";
+        return false;
+    }
+    const l_int32 wpl = pixGetWpl(pix.pix);
+    l_uint32 *data = pixGetData(pix.pix);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *in = static_cast<const uint8_t *>(pixels) + size_t(y) * size_t(stride);
+        l_uint32 *line = data + size_t(y) * size_t(wpl);
+        for (int64_t x = 0; x < row_bytes; ++x) SET_DATA_BYTE(line, x, in[x]);
+    }
+    pixSetPadBits(pix.pix, 0);
+    if (dpi > 0) pixSetResolution(pix.pix, dpi, dpi);
+    return ready(pix.pix, options, page, "the pixels", error);
+}
+
+namespace {
+
+// A decoded page (what) made ready into page; false, with error set, when there
+// is no memory for it.
+bool ready(PIX *decoded, const page_prepare::Options &options, page_flow::Page &page,
+           const std::string &what, std::string &error) {
+    PixHolder pix(page_prepare::prepare(decoded, options, page));
+    if (!pix.pix) {
+        error = what + ": the image cannot be made binary (no memory)";
         return false;
     }
     pixSetPadBits(pix.pix, 0);
@@ -125,6 +171,8 @@ bool Source::read(int n, const page_prepare::Options &options, page_flow::Page &
     }
     return true;
 }
+
+}  // namespace
 
 bool write_overlay(const std::string &path, const page_flow::Page &page,
                    const page_flow::Result &result, std::string &error) {

@@ -36,6 +36,16 @@ private:
     bool pnm_ = false;  // read with the PNM reader itself
 };
 
+// A caller's page image (pixels: height rows of stride bytes; bits_per_pixel 8,
+// grey with 0 black, or 1, packed with the most significant bit leftmost and a
+// set bit ink) made ready by page_prepare::prepare as a page of a file would be,
+// with dpi as its resolution (0 when unknown). false, with error set, for an
+// image of no pixels, a depth other than 1 or 8, a stride too small for width
+// (nothing past a row's stride is read) or no memory.
+bool from_pixels(const void *pixels, int width, int height, int stride, int bits_per_pixel,
+                 int dpi, const page_prepare::Options &options, page_flow::Page &page,
+                 std::string &error);
+
 // The picture of a page with the boxes of result (which needs
 // Options::keep_boxes) drawn over it: components in blue, characters in green,
 // lines in red, subblocks in orange, what was set apart from the text (frames,

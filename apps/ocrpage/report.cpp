@@ -50,9 +50,14 @@ std::string version_and_file(const std::string &image) {
 // What the JSON says of an IMAGE, ahead of its pages (without braces).
 std::string json_file_fields(const std::string &image, const page_image::Source &src,
                              int codeset, const std::string &tables) {
-    return version_and_file(image) + ", \"format\": " + json_string(src.format()) +
+    return json_file_fields(image, src.format(), src.pages(), codeset, tables);
+}
+
+std::string json_file_fields(const std::string &image, const std::string &format, int pages,
+                             int codeset, const std::string &tables) {
+    return version_and_file(image) + ", \"format\": " + json_string(format) +
            strf(", \"codeset\": \"%s\", \"page_count\": %d, \"code_tables\": ",
-                page_flow::codeset_name(codeset), src.pages()) +
+                page_flow::codeset_name(codeset), pages) +
            (tables.empty() ? "null" : json_string(tables));
 }
 
@@ -85,7 +90,7 @@ const page_flow::SubblockFigures &main_figures(const page_flow::Result &r) {
 std::string json_fields(const page_fields::Fields &f) { return page_fields::json(f); }
 
 // What the JSON says of a page (without braces).
-std::string json_page_fields(const PageReport &p, const std::string &dump) {
+std::string json_page_fields(const PageReport &p, const std::string &dump, bool times) {
     const page_flow::Result &r = p.result;
     const page_flow::SubblockFigures &m = main_figures(r);
     const double skew = std::isfinite(p.page.skew_degrees) ? p.page.skew_degrees : 0;
@@ -130,11 +135,15 @@ std::string json_page_fields(const PageReport &p, const std::string &dump) {
     for (size_t g = 0; g < r.graphics.size(); ++g)
         o += (g ? ", {\"kind\": " : "{\"kind\": ") + json_string(r.graphics[g].kind) +
              ", \"box\": " + json_box(r.graphics[g].box) + "}";
-    o += strf("], \"times_ms\": {\"read\": %.3f", p.read_ms);
-    for (const page_flow::Step &s : r.steps) o += strf(", \"%s\": %.3f", s.name, s.ms);
-    if (!p.overlay.empty()) o += strf(", \"overlay\": %.3f", p.overlay_ms);
+    o += "], ";
+    if (times) {
+        o += strf("\"times_ms\": {\"read\": %.3f", p.read_ms);
+        for (const page_flow::Step &s : r.steps) o += strf(", \"%s\": %.3f", s.name, s.ms);
+        if (!p.overlay.empty()) o += strf(", \"overlay\": %.3f", p.overlay_ms);
+        o += "}, ";
+    }
     const page_flow::PoolCheck &pc = r.pools;
-    o += strf("}, \"pools\": {\"blocks\": %ld, \"subblocks\": %ld, \"lines\": %ld, "
+    o += strf("\"pools\": {\"blocks\": %ld, \"subblocks\": %ld, \"lines\": %ld, "
               "\"words\": %ld, \"characters\": %ld, \"components\": %ld, \"all_returned\": %s}, ",
               pc.blocks, pc.subblocks, pc.lines, pc.words, pc.chars, pc.cpnts,
               pc.all_returned ? "true" : "false");
@@ -142,6 +151,11 @@ std::string json_page_fields(const PageReport &p, const std::string &dump) {
          ", \"overlay\": " + (p.overlay.empty() ? "null" : json_string(p.overlay));
     if (r.read) o += ", \"text\": " + json_string(r.text) + ", \"fields\": " + json_fields(r.fields);
     return o;
+}
+
+std::string json_line(const std::string &file_fields, const PageReport &p, const std::string &dump,
+                      bool times) {
+    return "{" + file_fields + ", " + json_page_fields(p, dump, times) + "}\n";
 }
 
 // ---- text --------------------------------------------------------------------------

@@ -31,6 +31,10 @@ using utf8_text::json_string;
 // replaced), format, codeset, page_count and code_tables (null when empty).
 std::string json_file_fields(const std::string &image, const page_image::Source &src,
                              int codeset, const std::string &tables);
+// The same for an image of the given format and page count (a caller's pixels:
+// "pixels", 1).
+std::string json_file_fields(const std::string &image, const std::string &format, int pages,
+                             int codeset, const std::string &tables);
 
 // The fields of a card as one JSON object (name, title, company and address
 // strings; phone, mobile, fax, email and url lists); a field not found is left
@@ -38,8 +42,14 @@ std::string json_file_fields(const std::string &image, const page_image::Source 
 std::string json_fields(const page_fields::Fields &fields);
 
 // What the JSON says of a page, without braces; dump is the dump's name, given
-// when the page was dumped.
-std::string json_page_fields(const PageReport &p, const std::string &dump);
+// when the page was dumped. Without times, "times_ms" is left out, so that two
+// runs over the same page give the same bytes.
+std::string json_page_fields(const PageReport &p, const std::string &dump, bool times = true);
+
+// The JSON Lines object of a page (a line of its own, "\n" included): the
+// IMAGE's fields (json_file_fields) and the page's.
+std::string json_line(const std::string &file_fields, const PageReport &p, const std::string &dump,
+                      bool times = true);
 
 // The JSON Lines object of a page that was lost with the worker reading it (a
 // line of its own, "\n" included): the version, the file, its page number and

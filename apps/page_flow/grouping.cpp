@@ -1,20 +1,30 @@
 // grouping.cpp - the page tool's layout rules for text (see grouping.h):
-// the geometry helpers, lines across and down, subblocks and blocks, and the
-// joining of pieces into characters; what is not text is told in
-// grouping_graphics.cpp.
+// the geometry helpers, lines across and down, the gaps between columns,
+// subblocks and blocks, and the joining of pieces into characters; what is not
+// text is told in grouping_graphics.cpp.
 //
-// The rules see boxes only. Text down the page
-// goes through the rules for text across it with every box turned; lines down are
-// read right to left, which the chaining of subblocks sees as top to bottom by
-// mapping a box (x, y) to (y, -x).
+// The rules see boxes only. A line grows left to right from components that
+// share the rows of its last few characters, so that a line at a slant is
+// followed and two rows never become one; pieces left apart (dots, accents,
+// fragments, a bullet before a list item) join the line they belong to in a
+// second pass. No line crosses a separator: the strokes of rules, frames and
+// tables, and the gaps between columns, which show as the edge where several
+// lines start at one column after a blank wider than a line is high. A column
+// of characters down the page is a line down when it stands apart from the
+// text beside it; text down the page goes through the rules for text across it
+// with every box turned, and lines down are read right to left, which the
+// chaining of subblocks sees as top to bottom by mapping a box (x, y) to
+// (y, -x). Lines make subblocks and blocks by nearness and shared columns, and
+// the blocks are brought down to what the block pool holds: a table's are one,
+// and the nearest join while there are too many. Cut into pieces, a line's
+// characters are the pieces, but for the parts of an ideograph or a syllable
+// that stand apart, which join.
 #include "grouping.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <queue>
-#include <cstdio>
-#include <cstdlib>
 
 namespace grouping {
 
@@ -200,13 +210,33 @@ int fit_over(const Line &small, const Line &big, const std::vector<Box> &boxes) 
         const Box band = band_near(big, boxes, b, height_of(big.box) * 5 / 2);
         if (band.right < band.left) return -1;
         const int s = shared_rows(b, band), h = height_of(b), bh = height_of(band);
-        if (getenv("H6DBG") && small.box.left == 1611) fprintf(stderr, "   fit %d %d %d %d band %d %d %d %d\n", b.left, b.top, b.right, b.bottom, band.left, band.top, band.right, band.bottom);
         if (s * 2 >= h)
             score += s;
         else if (h * 2 > bh || -s >= bh / 4)
             return -1;
     }
     return score;
+}
+
+// Whether a and the box over or under it are the parts of one character
+// stacked: sharing columns, at most a third of the lower's height apart (at
+// least 2), together about square (neither side more than 5/4 of the other).
+bool stacked(const Box &a, const Box &over) {
+    if (over.right < over.left || shared_columns(a, over) <= 0) return false;
+    Box both = a;
+    extend(both, over);
+    const int gap = -shared_rows(a, over);
+    return gap <= std::max(2, std::min(height_of(a), height_of(over)) / 3) &&
+           height_of(both) * 4 <= width_of(both) * 5 && width_of(both) * 4 <= height_of(both) * 5;
+}
+
+// Whether half the components of line small are stacked with the components of
+// line big over their columns: the parts of characters.
+bool stacked_on(const Line &small, const Line &big, const std::vector<Box> &boxes) {
+    size_t parts = 0;
+    for (int m : small.members)
+        if (stacked(boxes[size_t(m)], band_near(big, boxes, boxes[size_t(m)], 0))) ++parts;
+    return parts * 2 >= small.members.size();
 }
 
 bool by_left(const std::vector<Box> &boxes, int a, int b) {
@@ -274,6 +304,7 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
                     score = s;
                 else if (sh * 2 <= bh && width_of(sb) <= bh && -s < bh / 4)
                     score = 0;
+                if (score < 0 && stacked_on(small, big, boxes)) score = 0;
             } else {
                 const Box &left = band.left <= sb.left ? band : sb, &right = band.left <= sb.left ? sb : band;
                 if (parted(left, right, seps)) continue;
@@ -287,7 +318,6 @@ bool join_fragments(const std::vector<Box> &boxes, const std::vector<Box> &seps,
                 else if (fragment && sh * 2 <= bh && -s < bh / 4)
                     score = 0;
             }
-            if (getenv("H6DBG") && sb.top >= 690 && sb.top <= 700) fprintf(stderr, "  small %d %d %d %d vs %d %d %d %d score %d\n", sb.left, sb.top, sb.right, sb.bottom, bb.left, bb.top, bb.right, bb.bottom, score);
             if (score > best_score) {
                 best = order[m];
                 best_score = score;
@@ -444,7 +474,8 @@ std::vector<Box> column_gaps(const std::vector<Box> &boxes, const std::vector<Li
         int end = INT_MIN;
         for (int m : l.members) {
             const Box &b = boxes[size_t(m)];
-            if (end != INT_MIN && (b.left - end - 1) * 2 >= h * 3) starts.push_back({b.left, l.box.top, l.box.bottom, true});
+            if (end != INT_MIN && (b.left - end - 1) * 2 >= h * 3)
+                starts.push_back({b.left, l.box.top, l.box.bottom, true});
             end = std::max(end, b.right);
         }
     }
@@ -477,23 +508,24 @@ std::vector<Box> column_gaps(const std::vector<Box> &boxes, const std::vector<Li
 }
 
 std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<int> &which,
-                             const std::vector<Box> &across_seps, const std::vector<Box> &down_seps) {
+                             const std::vector<Box> &across_seps, const std::vector<Box> &down_seps,
+                             const std::vector<char> &tiny) {
     std::vector<Box> t(boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i) t[i] = turned(boxes[i]);
     // a gap between columns parts the lines across it
     std::vector<Box> seps(across_seps);
     std::vector<Line> across = lines_across(boxes, which, seps);
-    const std::vector<Box> gaps = column_gaps(boxes, across);
-    if (!gaps.empty()) {
-        seps.insert(seps.end(), gaps.begin(), gaps.end());
+    const std::vector<Box> rivers = column_gaps(boxes, across);
+    if (!rivers.empty()) {
+        seps.insert(seps.end(), rivers.begin(), rivers.end());
         across = lines_across(boxes, which, seps);
     }
     // the members of tight lines across (one row of four or more components, at
-    // least three times as long as high and at most twice as high as the middle
-    // one, three in four of the gaps between them at most 3/10 of the line's
-    // height) are in no column; columns
-    // are at most twice as thick as their middle member, so lines three times as
-    // thick as the middle component take no part in joining
+    // least three times as long as high and at most twice as high as the upper
+    // quarter of its members, three in four of the gaps between them at most
+    // 3/10 of the line's height) are in no column; columns are at most twice as
+    // thick as the upper quarter of their members, so lines three times as
+    // thick as the upper quarter of the components take no part in joining
     std::vector<char> tight(boxes.size(), 0);
     for (const Line &l : across) {
         if (l.members.size() < 4 || width_of(l.box) < 3 * height_of(l.box)) continue;
@@ -523,7 +555,8 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
             loose.push_back(i);
             sizes.push_back(height_of(t[size_t(i)]));
         }
-    std::vector<Line> down = lines_across(t, loose, down_seps, 3 * median(sizes));
+    std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() * 3 / 4), sizes.end());
+    std::vector<Line> down = lines_across(t, loose, down_seps, sizes.empty() ? 0 : 3 * sizes[sizes.size() * 3 / 4]);
     // where each component stands in the lines across: line and place
     std::vector<int> line_of(boxes.size(), -1), place(boxes.size(), -1);
     for (size_t l = 0; l < across.size(); ++l)
@@ -536,9 +569,13 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
     for (size_t d = 0; d < down.size(); ++d) {
         const Line &col = down[d];
         const int thick = height_of(col.box);
-        if (col.members.size() < 3 || width_of(col.box) * 2 < thick * 5) continue;
+        // what counts of a column: its members that are not tiny
+        std::vector<int> counted;
+        for (int m : col.members)
+            if (tiny.empty() || !tiny[size_t(m)]) counted.push_back(m);
+        if (counted.size() < 3 || width_of(col.box) * 2 < thick * 5) continue;
         std::vector<int> sizes;
-        for (int m : col.members) sizes.push_back(height_of(t[size_t(m)]));
+        for (int m : counted) sizes.push_back(height_of(t[size_t(m)]));
         // side by side: not one column (against the upper quarter of the
         // members, since the parts of a character are narrower than it)
         std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() * 3 / 4), sizes.end());
@@ -556,7 +593,7 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
         const int along = median(gaps);
         // the nearest component across from each member, outside the column
         std::vector<int> nearest;
-        for (int m : col.members) {
+        for (int m : counted) {
             const Line &row = across[size_t(line_of[size_t(m)])];
             const Box &b = boxes[size_t(m)];
             int best = INT_MAX;
@@ -573,7 +610,6 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
         // three in four of the members stand apart from the text beside them
         std::sort(nearest.begin(), nearest.end());
         const int across_gap = nearest[nearest.size() / 4];
-        if (getenv("H6DBG")) { fprintf(stderr, "col %d %d %d %d along %d across %d n%zu:", col.box.left, col.box.top, col.box.right, col.box.bottom, along, across_gap, col.members.size()); for (int v : nearest) fprintf(stderr, " %d", v); fprintf(stderr, "\n"); }
         if (across_gap != INT_MAX && (across_gap * 2 <= along * 3 || across_gap * 3 <= thick)) continue;
         Line v;
         v.direction = 'v';
@@ -585,8 +621,6 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
         std::sort(v.members.begin(), v.members.end(), [&](int a, int b) { return by_left(t, a, b); });
         columns.push_back(std::move(v));
     }
-    if (getenv("H6DBG")) fprintf(stderr, "across %zu down %zu columns %zu\n", across.size(), down.size(), columns.size());
-    if (getenv("H6DBG")) for (auto &l : down) fprintf(stderr, " down %d %d %d %d n%zu\n", l.box.left, l.box.top, l.box.right, l.box.bottom, l.members.size());
     if (columns.empty()) return across;
     std::vector<int> rest;
     for (int i : which)
@@ -785,9 +819,18 @@ std::vector<int> join_pieces(const std::vector<Box> &pieces, const std::vector<i
         tall.insert(tall.end(), e - k, t);
         k = e;
     }
+    // a small mark low in the line (a full stop, a comma: in its lowest third,
+    // at most a third of the line's height wide and high, at least 3 pixels
+    // high) is a character of its own
+    int top = INT_MAX;
+    for (const Box &p : pieces) top = std::min(top, p.top);
+    auto low = [&](const Box &p) {
+        return (p.top - top) * 3 >= cell * 2 && width_of(p) * 3 <= cell && height_of(p) * 3 <= cell &&
+               height_of(p) >= 3;
+    };
     Box current{};
     for (size_t k = 0; k < pieces.size(); ++k) {
-        if (k > 0 && word[k] == word[k - 1] && tall[k]) {
+        if (k > 0 && word[k] == word[k - 1] && tall[k] && !low(pieces[k]) && !low(current)) {
             Box both = current;
             extend(both, pieces[k]);
             const int blank = pieces[k].left - current.right - 1;

@@ -1,10 +1,12 @@
 // grouping.h - the page tool's layout rules, on boxes alone: what of a page's
-// components is not text (frames, rules, table grids, logos, pictures, specks),
-// how the text components make lines (across or down the page), and how lines
-// make subblocks and blocks. The rules are the tool's own, made to be simple and
-// predictable; page_flow.cpp applies them to a page and builds the records.
-// grouping.cpp holds the rules for text, grouping_graphics.cpp those for
-// what is not text.
+// components is not text (frames, rules, table grids, dashed and dotted rules
+// and arrows, logos, pictures, specks), how the text components make lines
+// (across or down the page, parted by rules and by the gaps between columns),
+// and how lines make subblocks and at most a pool's worth of blocks. The rules
+// are the tool's own, made to be simple and predictable; page_flow.cpp applies
+// them to a page and builds the records (it asks the kernel what the rules need
+// of it: which components are tiny, which are outlines). grouping.cpp holds the
+// rules for text, grouping_graphics.cpp those for what is not text.
 //
 // Every box is an ocr_rect with inclusive bounds. A rule that works along the
 // writing direction is written once for text across the page; text down the page
@@ -59,10 +61,12 @@ struct Bits {
     }
 };
 
-// Fills runs, vertical_bars and horizontal_bars of c from the page: the component
-// is found again by following its ink (eight-connected) from the first ink pixel of
-// its top row whose connected ink has exactly its box. Leaves them as they are when
-// no such pixel is found.
+// Fills runs, vertical_bars and horizontal_bars of c from the page, and, when at
+// least 3/4 of its box is ink (pixels), tallest_hole: the rows of the tallest
+// patch of paper (four-connected) inside it that the box's border does not
+// reach (0 without one). The component is found again by following its ink
+// (eight-connected) from the first ink pixel of its top row whose connected ink
+// has exactly its box. Leaves them as they are when no such pixel is found.
 void measure_shape(const Bits &page, Component &c);
 
 // A piece of a component's ink: its box and ink pixels.
@@ -76,15 +80,18 @@ struct Piece {
 // at least least pixels on its longer side and 3 on its shorter, with at least
 // twice as many ink pixels as its longer side (a sliver of a stroke's ragged
 // edge is none): the characters that touch a rule of a table or frame and so
-// became one component with it. A stroke pixel is
-// one of a run of ink across, or of a run down, of at least reach pixels. The
-// pieces come top to bottom (by their first pixel, left to right in a row);
-// none when c is not found on the page or reach is not positive.
+// became one component with it. A stroke pixel is one of a run of ink across,
+// or of a run down, of at least reach pixels. The pieces come top to bottom (by
+// their first pixel, left to right in a row); none when c is not found on the
+// page or reach is not positive.
 std::vector<Piece> cut_from_strokes(const Bits &page, const Component &c, int reach, int least);
 
 // The page's dominant character size: the most common larger side of its
 // components (in steps of 2 pixels, each step counted with half of its two
-// neighbours), components of fewer than 4 pixels a side left out; 0 without one.
+// neighbours), components of fewer than 4 pixels a side left out, and those
+// below a third of a first guess: the same count with each component weighed by
+// its larger side, so that a multitude of specks or dots does not outweigh the
+// characters; 0 without one.
 int dominant_size(const std::vector<Component> &cpnts);
 
 // Whether a component may be a frame, a table, a logo or a picture and so wants
@@ -106,15 +113,17 @@ const char *kind_name(Kind k);
 //            at most 5/2 runs a row;
 //   table    the same outline with more strokes or runs: a grid;
 //   picture  at least 12 sizes each way and not an outline; logo: at least 5/2 sizes
-//            on its longer side and 6/5 on the other, not an outline, with no
-//            neighbour of a similar height in its row within two heights, or of a
-//            similar size in its column within one width (the large characters of
-//            a name have them) and no component at least 3/5 of its
-//            size within half its smaller side (another part of a large
-//            character);
+//            on its longer side and 6/5 on the other, not an outline, and
+//            either a solid shape with letters cut out of it (at least 3/4 of
+//            its box ink, its tallest hole at least a third of its height) or
+//            with no neighbour of a similar height in its row within two
+//            heights, or of a similar size in its column within one width (the
+//            large characters of a name have them) and no component at least
+//            3/5 of its size within half its smaller side (another part of a
+//            large character);
 //   part     a component inside the box of a logo or a picture;
-//   text     everything else. Specks are told after the lines are made
-//            (mark_specks).
+//   text     everything else. Dashed rules (dashed_rules) and specks
+//            (drop_specks, mark_specks) are told from the text after this.
 std::vector<Kind> classify(const std::vector<Component> &cpnts, int size);
 
 // A graphic made of several components: its kind, box and members.
@@ -135,8 +144,8 @@ struct Graphic {
 // (the axis through its rows, at most two sizes each way, at least twice as
 // thick as the strokes, a third of its box ink, within twice the pitch's gap and
 // the thickness) makes an arrow; a stroke there of the thickness and no longer
-// than the first is one cut short, and belongs to it. Each becomes a rule; its members are marked part. None with
-// size 0.
+// than the first is one cut short, and belongs to it. Each becomes a graphic of
+// kind rule, its members marked part. None with size 0.
 std::vector<Graphic> dashed_rules(const std::vector<Component> &cpnts, std::vector<Kind> &kinds, int size);
 
 // Separators that no line crosses: the strokes down of frames and tables and the
@@ -172,11 +181,22 @@ struct Line {
 //   its columns (more than half the narrower's): when it is at most 2/3 as high
 //   as that band and lies half in its rows, or, at most half as high and no
 //   wider than it is high, within a quarter of its height above or below it
-//   (dots, accents, the parts of characters that stand apart); a line higher than that only when each of its
-//   components lies half in the rows of the band of the higher line's
-//   components within 5/2 line heights of its columns (or is such a fragment of
-//   that band);
-//   repeated until nothing joins.
+//   (dots, accents, the parts of characters that stand apart); a line higher
+//   than that only when each of its components lies half in the rows of the
+//   band of the higher line's components within 5/2 line heights of its
+//   columns (or is such a fragment of that band); any line also when half its
+//   components and the components of the higher line over their columns are
+//   the parts of characters stacked (at most a third of the lower's height
+//   apart, at least 2, together about square: neither side more than 5/4 of
+//   the other);
+//   repeated until nothing joins;
+//   last, a line of one or two components that is a bullet or a list dash for
+//   the start of a line right of it joins that line: a small round mark (at
+//   most half as high as the band of that line's first components, at least a
+//   fifth, no more than twice as wide as high or as high as wide) or a dash (at
+//   least three times as wide as high, from a quarter of the band's height to
+//   all of it long), its middle in the middle half of the band's rows, at most
+//   the band's height before it, no separator between.
 // With thickest above 0, a line thicker than that takes no part in the second
 // pass, and no line joins another there to become thicker than that.
 // Lines come out top to bottom (left to right in a row), members left to right.
@@ -192,36 +212,47 @@ std::vector<Line> lines_across(const std::vector<Box> &boxes, const std::vector<
 // the column just left of its leftmost start, over the rows of its run.
 std::vector<Box> column_gaps(const std::vector<Box> &boxes, const std::vector<Line> &lines);
 
-// Lines across and down from the boxes named by which: the lines down are the
-// lines across of the turned boxes (but those in tight lines across: four or more
-// components, at most twice as high as the middle one, three in four of the gaps
-// between them at most 3/10 of the line's height) that are columns: at least 3 components, at
-// least 5/2 times as long as thick, at most one gap in three along it wider than
-// it is thick (a blank character cell), and the nearest component across from each member (not in the
-// column) is further than 3/2 of the column's middle gap and a third of its
-// thickness (or there is none), and it is at most twice as thick as its middle
-// member. Every other component goes into lines across.
+// Lines across and down from the boxes named by which. First the lines across;
+// the gaps between columns they show (column_gaps) join the separators across,
+// and the lines across are made again. The lines down are the lines across of
+// the turned boxes (but those in tight lines across: four or more components, at
+// least three times as long as high, at most twice as high as the upper quarter
+// of its members, three in four of the gaps between them at most 3/10 of the
+// line's height and the gaps wider than 3/5 of it together at most a fifth of
+// its length) that are columns: at least 3 components, at least 5/2 times as
+// long as thick, at most one gap in three along it wider than it is thick (a
+// blank character cell), three in four of its members with the nearest
+// component across from them (not in the column) further than 3/2 of the
+// column's middle gap and a third of its thickness (or none), and at most twice
+// as thick as the upper quarter of its members (the parts of a character are
+// narrower than it); what a column holds of components flagged tiny (by index
+// into boxes; none when tiny is empty) counts for none of that. Every other
+// component goes into lines across.
 // Lines down come out right to left, members top to bottom, after the lines across.
 std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<int> &which,
                              const std::vector<Box> &across_separators,
-                             const std::vector<Box> &down_separators);
+                             const std::vector<Box> &down_separators, const std::vector<char> &tiny = {});
 
-// The side up to which a component may be a speck: a fifth of size, at least 2.
+// The side up to which a component may be a speck: a third of size, at least 2.
 int speck_side(int size);
 
 // Specks on the paper: every text component flagged tiny (the flow asks the
 // kernel's BeNoiseSpotComponent with speck_side) without a text component that
-// is not tiny within half of size of its box (the blank rows and the blank
-// columns between the boxes both at most that) becomes a speck. A tiny one near
+// is not tiny within size of its box (the blank rows and the blank columns
+// between the boxes both at most that) becomes a speck. A tiny one near
 // text may be a dot, a full stop or a part of a character: it goes into the
 // lines, where mark_specks judges it again. Nothing changes with size 0.
 void drop_specks(const std::vector<Box> &boxes, const std::vector<char> &tiny, int size, std::vector<Kind> &kinds);
 
 // Specks in the lines: a line of tiny components only is taken out, its members
 // marked speck; a tiny member that strays from the band of the rest of its line
-// (more than a quarter of the band's height beyond its ends, or less than half in
-// its rows; a line down seen turned) is marked speck and leaves the line, whose
-// box is then the union of the members it keeps.
+// (less than half in its rows, but for a comma: its top in the band's lower
+// half, at most a quarter of the band's height below it, right after a member
+// that is not tiny; or more than a quarter of the band's height beyond its
+// ends, but for a bullet: up to the band's height before its start with its
+// middle in the band's middle half; a line down seen turned) is marked
+// speck and leaves the line, whose box is then the union of the members it
+// keeps.
 void mark_specks(const std::vector<Box> &boxes, const std::vector<char> &tiny, std::vector<Line> &lines,
                  std::vector<Kind> &kinds);
 
@@ -261,7 +292,10 @@ void limit_blocks(std::vector<Group> &across, std::vector<Group> &down, const st
 // cell, the line's height), the two together are no wider than cell, one of them
 // is narrower than half of it, and the blank between them is at most a quarter of
 // it: the strokes of an ideograph or the parts of a syllable that stand apart
-// (Latin letters are too low for it, and a Latin word keeps its letters). pieces
+// (Latin letters are too low for it, and a Latin word keeps its letters); a
+// small mark low in the line (in its lowest third, at most a third of cell wide
+// and high, at least 3 pixels high: a full stop, a comma) joins neither
+// neighbour. pieces
 // are in line order (turned for a line down), word[k] the word of piece k; the
 // result gives for each piece the first piece of its character.
 std::vector<int> join_pieces(const std::vector<Box> &pieces, const std::vector<int> &word, int cell);

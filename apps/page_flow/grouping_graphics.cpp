@@ -1,14 +1,25 @@
 // grouping_graphics.cpp - the page tool's rules for what is not text (see
 // grouping.h): the dominant character size, the shape of a large component
 // followed on the page, the kinds (frames, rules, tables, logos, pictures, the
-// parts inside them, specks) and the separators that no line crosses. The kernel
-// answers two of the questions: BeOutlineComponent (frames and tables against
-// solid shapes) and BeNoiseSpotComponent (specks).
+// parts inside them), the characters cut from the rules they touch, dashed and
+// dotted rules and arrows, specks, and the separators that no line crosses.
+//
+// Everything is judged against the page's dominant character size, found so
+// that a multitude of specks does not set it. A long thin stroke is a rule, a
+// large outline a frame or, with inner strokes, a table; a large solid shape is
+// a logo or a picture when nothing of its size stands beside it as the next
+// character of a name would, or when letters are cut out of it. Characters
+// that touch a table's or a frame's rule are one component with it: the ink
+// left when the long runs of the strokes are taken away is cut out again in
+// pieces. Small strokes of text in a row on one axis at one pitch, with no text
+// just beside them, are a dashed or dotted rule, and a solid head at an end
+// makes it an arrow. A speck is a tiny component (the kernel's
+// BeNoiseSpotComponent, asked by the flow) with no character near it, or one
+// that strays from the band of the line it went into. The kernel's
+// BeOutlineComponent tells outlines from solid shapes.
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <unordered_map>
 
 #include "grouping.h"
@@ -330,7 +341,6 @@ std::vector<Kind> classify(const std::vector<Component> &cpnts, int size) {
     for (size_t i : big) {
         const Box &b = cpnts[i].box;
         const int w = width_of(b), h = height_of(b);
-        if (getenv("H6DBG")) fprintf(stderr, "big %d %d %d %d fill %ld hole %d\n", b.left, b.top, b.right, b.bottom, cpnts[i].pixels * 100 / (long(w) * h), cpnts[i].tallest_hole);
         // a solid shape with letters cut out of it: a logo whatever stands
         // beside it
         const bool cut_out = cpnts[i].pixels * 4 >= long(w) * h * 3 && cpnts[i].tallest_hole * 3 >= h;
@@ -419,10 +429,10 @@ public:
     }
 
 private:
-    static long key(long cx, long cy) { return (cx << 32) ^ (cy & 0xffffffffL); }
+    static uint64_t key(int cx, int cy) { return uint64_t(uint32_t(cx)) << 32 | uint32_t(cy); }
     int down(int v) const { return v >= 0 ? v / cell_ : -((-v + cell_ - 1) / cell_); }
     int cell_;
-    std::unordered_map<long, std::vector<int>> cells_;
+    std::unordered_map<uint64_t, std::vector<int>> cells_;
 };
 
 // The dashed rules and arrows of one direction, on boxes turned so that they
@@ -438,51 +448,58 @@ std::vector<Graphic> dashes_across(const std::vector<Box> &boxes, const std::vec
     };
     std::vector<int> strokes;
     for (size_t i = 0; i < boxes.size(); ++i)
-        if (kinds[i] == text && height_of(boxes[i]) <= thin && width_of(boxes[i]) <= 3 * size) strokes.push_back(int(i));
+        if (kinds[i] == text && height_of(boxes[i]) <= thin && width_of(boxes[i]) <= 3 * size)
+            strokes.push_back(int(i));
     std::sort(strokes.begin(), strokes.end(), [&](int a, int b) {
         return boxes[size_t(a)].left != boxes[size_t(b)].left ? boxes[size_t(a)].left < boxes[size_t(b)].left
                                                               : boxes[size_t(a)].top < boxes[size_t(b)].top;
     });
     // strokes chained left to right: on one axis, of about one thickness and
-    // length, at about one pitch
+    // length, at about one pitch; the open chains are filed by their axis in
+    // bands wider than the reach of an axis, and a chain whose next stroke
+    // would be due by now is left behind when met
     std::vector<Chain> chains;
-    std::vector<size_t> open;
+    const int band = 2 * thin + 4;
+    std::unordered_map<int, std::vector<size_t>> open;
+    auto due = [](const Chain &c) {
+        return c.last.right + 1 +
+               (c.members.size() == 1 ? std::max(2 * c.length, 3 * c.thick) + 2 : c.gap + std::max(2, c.gap / 3));
+    };
     for (int i : strokes) {
         const Box &b = boxes[size_t(i)];
         const int axis2 = b.top + b.bottom, t = height_of(b), w = width_of(b);
         int best = -1;
-        for (size_t k = 0; k < open.size(); ++k) {
-            const Chain &c = chains[open[k]];
-            const int g = b.left - c.last.right - 1;
-            if (g < 1 || std::abs(axis2 - c.axis2) > std::max(2, c.thick) + 1) continue;
-            if (std::abs(t - c.thick) > std::max(1, c.thick / 2) || w * 3 < c.length * 2 - 3 || w * 2 > c.length * 3 + 3)
-                continue;
-            const bool pitch = c.members.size() == 1 ? g <= std::max(2 * c.length, 3 * c.thick) + 2
-                                                     : std::abs(g - c.gap) <= std::max(2, c.gap / 3);
-            if (pitch) {
-                best = int(k);
-                break;
+        for (int k = axis2 / band - 1; k <= axis2 / band + 1 && best < 0; ++k) {
+            const auto it = open.find(k);
+            if (it == open.end()) continue;
+            std::vector<size_t> &in_band = it->second;
+            in_band.erase(std::remove_if(in_band.begin(), in_band.end(),
+                                         [&](size_t c) { return due(chains[c]) < b.left; }),
+                          in_band.end());
+            for (size_t c : in_band) {
+                const Chain &o = chains[c];
+                const int g = b.left - o.last.right - 1;
+                if (g < 1 || std::abs(axis2 - o.axis2) > std::max(2, o.thick) + 1) continue;
+                if (std::abs(t - o.thick) > std::max(1, o.thick / 2) || w * 3 < o.length * 2 - 3 ||
+                    w * 2 > o.length * 3 + 3)
+                    continue;
+                const bool pitch = o.members.size() == 1 ? g <= std::max(2 * o.length, 3 * o.thick) + 2
+                                                         : std::abs(g - o.gap) <= std::max(2, o.gap / 3);
+                if (pitch) {
+                    best = int(c);
+                    break;
+                }
             }
         }
         if (best < 0) {
             chains.push_back({{i}, axis2, t, w, 0, b});
-            open.push_back(chains.size() - 1);
+            open[axis2 / band].push_back(chains.size() - 1);
             continue;
         }
-        Chain &c = chains[open[size_t(best)]];
+        Chain &c = chains[size_t(best)];
         if (c.members.size() == 1) c.gap = b.left - c.last.right - 1;
         c.members.push_back(i);
         c.last = b;
-        // chains whose next stroke would be due by now are left behind
-        open.erase(std::remove_if(open.begin(), open.end(),
-                                  [&](size_t k) {
-                                      const Chain &o = chains[k];
-                                      const int most = o.members.size() == 1
-                                                           ? std::max(2 * o.length, 3 * o.thick) + 2
-                                                           : o.gap + std::max(2, o.gap / 3);
-                                      return o.last.right + most < b.left;
-                                  }),
-                   open.end());
     }
     // the text beside the strokes (across their axis), to tell a rule from a
     // stack of letters
@@ -588,6 +605,15 @@ void mark_specks(const std::vector<Box> &boxes, const std::vector<char> &tiny, s
         std::vector<int> members;
         Box box = empty_box();
         const int h = height_of(band);
+        // a comma hangs from the band right after a character: its top in the
+        // band's lower half, at most a quarter of its height below it, a member
+        // that is not tiny ending at most that before it
+        auto comma = [&](const Box &c) {
+            if (2 * c.top < 2 * band.top + h || c.top > band.bottom || c.bottom > band.bottom + h / 4) return false;
+            for (int o : line.members)
+                if (!tiny[size_t(o)] && box_of(o).right < c.left && box_of(o).right >= c.left - 1 - h / 4) return true;
+            return false;
+        };
         for (int m : line.members) {
             const Box b = box_of(m);
             // a bullet may stand up to a band's height before it, in its middle rows
@@ -596,7 +622,7 @@ void mark_specks(const std::vector<Box> &boxes, const std::vector<char> &tiny, s
                                 middle2 >= 2 * band.top + h / 2 && middle2 <= 2 * band.bottom - h / 2;
             const bool stray = tiny[size_t(m)] && (band.right < band.left || b.left > band.right + h / 4 ||
                                                    (b.right < band.left - h / 4 && !bullet) ||
-                                                   shared_rows(b, band) * 2 < height_of(b));
+                                                   (shared_rows(b, band) * 2 < height_of(b) && !comma(b)));
             if (stray) {
                 kinds[size_t(m)] = speck;
                 continue;

@@ -6,9 +6,15 @@
 //   layout      the rules of grouping.h: the page's dominant character size,
 //               the graphics set apart (frames, rules, tables, logos, pictures;
 //               the large components' runs and strokes measured on the page),
-//               the lines of the text, across and down, specks taken out;
-//   grouping    subblocks and blocks of each direction (grouping.h), each
-//               line's components split into words, and the records taken from
+//               the characters that touch a table's or frame's rule cut from it
+//               into component records of their own, reverse bands turned over,
+//               dashed and dotted rules and arrows, the specks (the tiny
+//               components by BeNoiseSpotComponent) taken out, the lines of the
+//               text, across and down;
+//   grouping    subblocks and blocks of each direction (grouping.h), at most
+//               the 100 blocks the block pool holds (a page of more lines than
+//               the line pool holds is refused), each line's components split
+//               into words, and the records taken from
 //               the pools: blocks hold subblocks, subblocks hold lines and, on
 //               their word_list, the words of their lines, which hold the
 //               components; the components that are not text go back at once;
@@ -208,19 +214,34 @@ bool cut_line(const bank_image &img, line_node *line, const std::vector<word_nod
     // the region: the region reaches two blank columns past the line's last ink
     // (as far as the row goes), so that the last character is cut off too.
     // (a line down is measured by rows and cut across, and the rest of the cut
-    // works on its turned boxes)
+    // works on its turned boxes) Ink of something else there (a rule the line
+    // touches) is cleared from the bank for the measuring and put back after.
     std::vector<int> cuts;
     ocr_rect region = line_box;
     if (down)
         region.bottom = std::min(region.bottom + 2, img.rows - 1);
     else
         region.right = std::min(region.right + 2, 8 * img.bytes_per_row - 1);
+    const ocr_rect past = down ? ocr_rect{region.left, line_box.bottom + 1, region.right, region.bottom}
+                               : ocr_rect{line_box.right + 1, region.top, region.right, region.bottom};
+    std::vector<std::pair<uint8_t *, uint8_t>> kept;  // the bytes cleared, to put back
+    for (int y = past.top; y <= past.bottom; ++y) {
+        uint8_t *row = static_cast<uint8_t *>(mem_get_bank(img.handle, y, nullptr, 1));
+        if (!row) continue;
+        for (int x = past.left; x <= past.right; ++x) {
+            const uint8_t bit = uint8_t(0x80 >> (x & 7));
+            if (!(row[x >> 3] & bit)) continue;
+            kept.push_back({row + (x >> 3), row[x >> 3]});
+            row[x >> 3] &= uint8_t(~bit);
+        }
+    }
     profile_cuts pc{};
     if (binimg_profile(&img, &region, down ? OCRK_DIR_HORIZONTAL : OCRK_DIR_VERTICAL, 1, &pc,
                        options.cut_threshold) == 1)
         for (int i = 0; i < pc.count; ++i) cuts.push_back(pc.pos[i]);
     OCR_free(pc.pos);
     OCR_free(pc.kind);
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) *it->first = it->second;
     std::sort(cuts.begin(), cuts.end());
 
     // a component's piece: the number of cuts left of its centre; pieces numbered
@@ -371,13 +392,6 @@ private:
         }
         const int size = grouping::dominant_size(shapes);
         result_.char_size = size;
-        if (getenv("H6DBG")) {
-            fprintf(stderr, "size %d\n", size);
-            std::vector<int> h(100);
-            for (auto &c : shapes) { int e = std::max(width_of(c.box), height_of(c.box)); if (std::min(width_of(c.box), height_of(c.box)) >= 4 && e < 200) h[size_t(e/2)]++; }
-            if (getenv("H6HIST")) for (int i = 0; i < 50; ++i) fprintf(stderr, "e%d:%d ", 2*i, h[size_t(i)]);
-            fprintf(stderr, "\n");
-        }
         const grouping::Bits bits{page_.bits.data(), page_.bytes_per_row, page_.width, page_.height};
         for (grouping::Component &c : shapes)
             if (grouping::may_be_graphic(c.box, size)) grouping::measure_shape(bits, c);
@@ -396,8 +410,7 @@ private:
         for (size_t i = 0; i < kinds_.size(); ++i)
             if (kinds_[i] == grouping::text) text.push_back(int(i));
         lines_ = grouping::find_lines(boxes_, text, grouping::separators(shapes, kinds_, false, dashed),
-                                      grouping::separators(shapes, kinds_, true, dashed));
-        if (getenv("H6DBG")) for (auto &l : lines_) { bool all = true; for (int m : l.members) all = all && tiny[size_t(m)]; if (all) fprintf(stderr, "tinyline %d %d %d %d n%zu\n", l.box.left, l.box.top, l.box.right, l.box.bottom, l.members.size()); }
+                                      grouping::separators(shapes, kinds_, true, dashed), tiny);
         grouping::mark_specks(boxes_, tiny, lines_, kinds_);
         for (size_t i = 0; i < kinds_.size(); ++i) {
             if (kinds_[i] == grouping::text || kinds_[i] == grouping::part) continue;
@@ -414,18 +427,15 @@ private:
     // Characters that touch a rule of a table or a frame are one component with
     // it: they are cut from it (grouping::cut_from_strokes, strokes of at least
     // 3/2 of the character size, pieces of at least a quarter of it) into
-    // component records of their own, classified like the rest; the rule's record
-    // keeps the rest of its ink. Without a record to spare the component stays
-    // whole.
+    // component records of their own, text; the rule's record keeps the rest of
+    // its ink. Without a record to spare the rest stays with the rule.
     void cut_touching(const grouping::Bits &bits, std::vector<grouping::Component> &shapes, int size) {
         const size_t n = cpnts_.size();
         for (size_t i = 0; i < n; ++i) {
             if (kinds_[i] != grouping::table && kinds_[i] != grouping::frame) continue;
             const std::vector<grouping::Piece> pieces =
                 grouping::cut_from_strokes(bits, shapes[i], size * 3 / 2, std::max(2, size / 4));
-            std::vector<grouping::Component> cut;
             for (const grouping::Piece &p : pieces) {
-                if (getenv("H6DBG")) fprintf(stderr, "piece %d %d %d %d px %ld\n", p.box.left, p.box.top, p.box.right, p.box.bottom, p.pixels);
                 cpnt_node *c = cpnt_alloc();
                 if (failed(c)) break;
                 c->ori_left = c->coord_left = p.box.left;
@@ -441,11 +451,9 @@ private:
                 grouping::Component g;
                 g.box = p.box;
                 g.pixels = p.pixels;
-                cut.push_back(g);
+                shapes.push_back(g);
+                kinds_.push_back(grouping::text);
             }
-            const std::vector<grouping::Kind> kinds = grouping::classify(cut, size);
-            kinds_.insert(kinds_.end(), kinds.begin(), kinds.end());
-            shapes.insert(shapes.end(), cut.begin(), cut.end());
         }
     }
 
@@ -485,14 +493,15 @@ private:
                 c = next;
             }
             const std::vector<grouping::Kind> kinds = grouping::classify(letters, size);
-            if (getenv("H6DBG")) for (size_t k = 0; k < letters.size(); ++k) fprintf(stderr, "letter %d %d %d %d px %ld %s\n", letters[k].box.left, letters[k].box.top, letters[k].box.right, letters[k].box.bottom, letters[k].pixels, grouping::kind_name(kinds[k]));
             kinds_.insert(kinds_.end(), kinds.begin(), kinds.end());
             shapes.insert(shapes.end(), letters.begin(), letters.end());
         }
         result_.components = int(cpnts_.size());
     }
 
-    // Ink and paper swapped inside the outline of the shape whose box is b.
+    // Ink and paper swapped inside the outline of the shape whose box is b (with
+    // the grey page: the inside made binary again, its own level parting letters
+    // from the ground).
     void turn_over(const Box &b) {
         const int w = width_of(b), h = height_of(b);
         auto ink = [&](int x, int y) {

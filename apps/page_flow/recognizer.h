@@ -81,8 +81,9 @@ bool have_tesseract();
 // is read again by the other. The vertical models (jpn_vert, chi_tra_vert,
 // chi_sim_vert) start with the first column when installed; else a column is
 // turned a quarter and read across. Tesseract's OpenMP threads are switched off
-// for the whole process with the first engine (the batch runs processes). Null, with error set, when it cannot be had: error then names
-// what is missing; *package (when given) is set to the Debian package that
+// in the thread that makes the engine and in every thread that reads with it
+// (a batch runs processes). Null, with error set, when it cannot be had: error
+// then names what is missing; *package (when given) is set to the Debian package that
 // would install a missing language's data ("tesseract-ocr-chi-tra"), empty when
 // the language data is not what is missing. datapath: the tessdata folder,
 // empty for Tesseract's own default (TESSDATA_PREFIX or the installed one).

@@ -42,9 +42,10 @@
 // them (Debian's does). Measured, they only cost: on the sample pages a line
 // took about as long with them as on one thread, for three times the processor
 // time, and on the Traditional Chinese card pinned to one core (as a worker of
-// a batch is) 230 ms against 48. Parallel regions are switched off for the
-// process (max active levels 0) when the first recogniser is made; the page
-// tool uses OpenMP for nothing else.
+// a batch is) 230 ms against 48. Parallel regions are switched off (max
+// active levels 0) when the first recogniser is made and in every thread that
+// reads a line (the setting is the thread's); the page tool uses OpenMP for
+// nothing else.
 //
 // A build without Tesseract (OCRK_HAVE_TESSERACT not set) has the same
 // functions, saying that there is no recogniser.
@@ -113,14 +114,26 @@ bool readable_file(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// OpenMP's switch for parallel regions, where Tesseract's build has OpenMP;
+// null without. Its setting belongs to the thread that makes it, so every
+// thread that reads sets it (a recogniser made in one thread and used in
+// another read four times slower on one core).
+using set_levels = void (*)(int);
+set_levels openmp_levels() {
+    static const set_levels f = reinterpret_cast<set_levels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    return f;
+}
+void no_openmp_threads() {
+    if (set_levels f = openmp_levels()) f(0);
+}
+
 // Once a process, before the first engine starts: Tesseract's messages go to
 // the null device (a global parameter of Tesseract's: any engine sets it for
 // all), and its OpenMP threads, where its build has them, are not used.
 void prepare_process() {
     tesseract::TessBaseAPI api;
     api.SetVariable("debug_file", "/dev/null");
-    using set_levels = void (*)(int);
-    if (auto f = reinterpret_cast<set_levels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) f(0);
+    no_openmp_threads();
 }
 
 // Starts api on languages; false when Tesseract cannot.
@@ -413,6 +426,7 @@ public:
 
     bool read_line(const LineImage &line, std::vector<Symbol> &symbols, std::string &error) override {
         symbols.clear();
+        no_openmp_threads();
         if (line.width <= 0 || line.height <= 0 || line.pixels.size() != size_t(line.width) * size_t(line.height)) {
             error = "the line picture is empty or its pixels do not fill it";
             return false;

@@ -11,6 +11,11 @@ profile cuts of binary pages.
     >>> ocrkernel.match_FLE("1OO-OO13", "nnn-nnnn")
     '100-0013'
 
+Pages and cards: read_page and read_card run an image file, its bytes or a
+NumPy page through libocrpage, the page reader, and give the page tool's JSON
+as dicts (ocrkernel.reader tells more); python3 -m ocrkernel.batch maps a
+batch of them over a Dask cluster (ocrkernel.batch).
+
 Finding the libraries: the folder of OCRKERNEL_LIBRARY_DIR when set, else the
 library folder recorded when the package was installed, else the system's
 loader; they are loaded on the first call that needs them (library_paths()
@@ -43,12 +48,13 @@ UnicodeEncodeError or UnicodeDecodeError), OutOfResourcesError (also a
 MemoryError) and LibraryNotFoundError (also an OSError).
 """
 
-from . import _errors, codes, image, strmatch
+from . import _errors, codes, image, reader, strmatch
 from ._errors import *  # noqa: F401,F403 - the exceptions
 from ._native import code_table_dir, library_paths, set_code_table_dir
 from .codes import *  # noqa: F401,F403 - code sets, indexes, transcoding, code pages
 from .image import *  # noqa: F401,F403 - page images, components, cuts
+from .reader import *  # noqa: F401,F403 - pages and cards through libocrpage
 from .strmatch import *  # noqa: F401,F403 - similarity, word lists, field patterns
 
 __all__ = (_errors.__all__ + ["library_paths", "set_code_table_dir", "code_table_dir"]
-           + codes.__all__ + strmatch.__all__ + image.__all__)
+           + codes.__all__ + strmatch.__all__ + image.__all__ + reader.__all__)

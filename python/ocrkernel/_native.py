@@ -26,8 +26,11 @@ libocrpage, the page reader over the kernel (read_page, read_card), is loaded
 apart, on first use, once the two above are: from the folder named by
 OCRPAGE_LIBRARY_DIR when that is set (only there), else from the folder the
 other two came from, else by the system's loader (it finds them through its
-own RPATH). Its names are libocrpage.so.0 and libocrpage.so on Linux. It is a
-PyDLL too, for the same reason: it runs kernel code.
+own RPATH). Its names are libocrpage.so.0 and libocrpage.so on Linux. It is
+bound twice: as a PyDLL, for the same reason as the others (it runs kernel
+code), and as a CDLL, whose calls let go of the interpreter lock, for a process
+whose other threads never call the kernel (a batch worker: its own threads
+then answer the scheduler while a page is read).
 """
 
 import ctypes
@@ -150,6 +153,7 @@ class _Libraries:
         self.paths = None
         self.code_table_dir = None
         self.reader = None
+        self.reader_unlocked = None
         self.reader_path = None
 
 
@@ -283,18 +287,22 @@ def _find_reader():
     return found
 
 
-def reader_library():
+def reader_library(unlocked=False):
     """libocrpage, loaded on first use (after libcorral and libocrkernel, so that
-    it takes the same ones). Raises LibraryNotFoundError when it cannot be found
-    or loaded."""
+    it takes the same ones): bound as a PyDLL, or with unlocked as a CDLL whose
+    calls let go of the interpreter lock (the same library and functions).
+    Raises LibraryNotFoundError when it cannot be found or loaded."""
     if _state.reader is None:
         kernel()
         with _state.lock:
             if _state.reader is None:
                 library, path = _find_reader()
                 _bind(library, _READER_PROTOTYPES)
-                _state.reader, _state.reader_path = library, path
-    return _state.reader
+                unlocked_library = ctypes.CDLL(path)
+                _bind(unlocked_library, _READER_PROTOTYPES)
+                _state.reader_unlocked, _state.reader_path = unlocked_library, path
+                _state.reader = library
+    return _state.reader_unlocked if unlocked else _state.reader
 
 
 def reader_library_path():

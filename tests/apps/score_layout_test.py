@@ -82,6 +82,23 @@ class Matching(unittest.TestCase):
         s = sl.score(page, [("h", a[0]), ("h", b[0])], [])
         self.assertEqual((s["matched"], s["spanning"], s["passed"]), (2, 0, True))
 
+    def test_what_the_true_lines_own_box_holds_is_no_span(self):
+        # a long line whose own (true) box holds most of a short line below it,
+        # as on a turned page: found as the true box, or a few pixels larger, it
+        # does not span; grown well past the short line, or unmatched, it does
+        long_box, short_box = (0, 0, 199, 19), (0, 12, 39, 31)
+        page = truth([("h", long_box, chars_along(long_box, 20)),
+                      ("h", short_box, chars_along(short_box, 4))])
+        cases = [
+            ((0, 0, 199, 19), 0),
+            ((0, 0, 201, 25), 0),     # within the slack
+            ((0, 0, 199, 60), 1),     # holds the short line whole: a span of its own
+        ]
+        for box, spanning in cases:
+            with self.subTest(box=box):
+                s = sl.score(page, [("h", box), ("h", short_box)], [])
+                self.assertEqual(s["spanning"], spanning)
+
     def test_figures_and_verdict(self):
         frame = ("frame", (0, 0, 199, 99))
         page = truth([("h", ROW_A, []), ("v", (150, 0, 159, 90), [])], [frame])
