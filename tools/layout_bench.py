@@ -20,7 +20,8 @@ time of whole runs (process start, reading the image, output): --repeat runs of
 ours (default 5), --peer-repeat of the peer (default 3).
 
 The pages are every page of data/samples/ and the pages the renderer makes at
-build time, rendered afresh into --pages DIR (default build/bench/pages).
+build time (the pages made like real ones, the further cards, the documents and
+scans), rendered afresh into --pages DIR (default build/bench/pages).
 Prints both score tables and a row per page; with OCRK_BENCH_TABLE set, appends
 the rows in the format of bench/ratio_reporter.h (the scores in the labels:
 r recall, p precision, s lines spanning two, g graphics found of true). Exit
@@ -106,14 +107,28 @@ def tesseract_langs():
     return set(done.stdout.split()[1:]) if done.returncode == 0 else set()
 
 
+def rendered():
+    """The pages the renderer makes that are not committed: the ones made like
+    real pages, the further cards and the documents and scans, as the renderer
+    names them (it needs Debian's python3 with PIL); RENDERED when it cannot
+    say."""
+    said = subprocess.run(["/usr/bin/python3", "-c",
+                           "import sys; sys.path.insert(0, sys.argv[1]); import render_samples as r; "
+                           "print(' '.join(n for n in r.REAL + r.CARDS + r.DOCS))", TOOLS],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    names = said.stdout.split() if said.returncode == 0 else []
+    return ["a4_mixed"] + [n for n in names if n not in COMMITTED] if names else RENDERED
+
+
 def truths(pages_dir):
     """The ground truths of every page, the rendered ones made afresh."""
     os.makedirs(pages_dir, exist_ok=True)
-    args = [a for n in RENDERED for a in ("--page", n)]
+    names = rendered()
+    args = [a for n in names for a in ("--page", n)]
     subprocess.run(["/usr/bin/python3", os.path.join(TOOLS, "render_samples.py"),
                     "--out", pages_dir] + args, check=True)
     return ([os.path.join(TOP, "data", "samples", n + ".txt") for n in COMMITTED]
-            + [os.path.join(pages_dir, n + ".txt") for n in RENDERED])
+            + [os.path.join(pages_dir, n + ".txt") for n in names])
 
 
 def label(who, s):

@@ -5,6 +5,7 @@
 // code-set text come back through the kernel, and every record returns to its
 // pool. The kernel's own block-list dump shows the candidates and field tags.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,7 +90,10 @@ Outcome read(const page_flow::Page &page, std::vector<KnownChar> chars, int code
     o.codeset = codeset;
     o.recognizer = fake.get();
     o.word_lists = &lists();
-    const std::string dump_file = testing::TempDir() + "page_reader_test.dump";
+    // a file of this test's own: the tests of the suite run side by side
+    const std::string dump_file = testing::TempDir() + "page_reader_test-" +
+                                  testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                                  std::to_string(getpid()) + ".dump";
     std::remove(dump_file.c_str());
     if (dump) o.dump_path = dump_file;
     Outcome r;
