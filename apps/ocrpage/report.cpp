@@ -174,6 +174,7 @@ std::string text_summary(const std::string &image, const page_image::Source &src
               "components %d, graphics %zu\n",
               r.blocks, r.subblocks, r.lines, r.words, r.characters, r.blanks, r.components,
               r.graphics.size());
+    if (r.bands) o += "  read in bands of rows: the page holds more than the pools\n";
     const page_flow::SubblockFigures &f = main_figures(r);
     if (f.characters > 0)
         o += strf("  character size %d x %d pixels, pitch %d, gap %d (the measured subblock of the "

@@ -372,6 +372,7 @@ private:
         if (GetComponentsByConnectedNeighborExt(&img_, nullptr, options_.min_pixels, &extracted_) != 1) {
             error_ = "the connected components could not be had (memory, or more components than "
                      "the component pool holds)";
+            pool_full_ = true;
             return kernel_failed;
         }
         for (cpnt_node *c = extracted_; c; c = c->next) cpnts_.push_back(c);
@@ -667,8 +668,15 @@ private:
 
     Status no_record(const char *what) {
         error_ = std::string("more ") + what + "s than the " + what + " pool holds";
+        pool_full_ = true;
         return kernel_failed;
     }
+
+public:
+    // Whether the run failed for a pool that ran out (the page may go in bands).
+    bool pool_full() const { return pool_full_; }
+
+private:
 
     Status cut() {
         for (LineRec &lr : line_recs_) {
@@ -831,6 +839,7 @@ private:
         return ok;
     }
 
+    bool pool_full_ = false;
     const Page &page_;
     Page own_;               // the page with its reverse bands turned over,
     bool reversed_ = false;  // when it has one
@@ -877,9 +886,169 @@ int codeset_from_name(const std::string &name) {
     return -1;
 }
 
+namespace {
+
+// Bands: a page that holds more than the pools is read in two halves, each
+// again in two while it still does, down to bands of min_band rows, at most
+// max_depth times (64 bands).
+constexpr int min_band = 64, max_depth = 6;
+
+Box moved(Box b, int dy) {
+    b.top += dy;
+    b.bottom += dy;
+    return b;
+}
+
+// Rows from..to (exclusive) of page as a page of their own, not turned (its
+// boxes are those of the straightened page, from..to).
+Page band_of(const Page &page, int from, int to) {
+    Page b;
+    b.width = page.width;
+    b.height = to - from;
+    b.bytes_per_row = page.bytes_per_row;
+    b.dpi = page.dpi;
+    b.binarization = page.binarization;
+    b.bits.assign(page.bits.begin() + long(size_t(from) * size_t(page.bytes_per_row)),
+                  page.bits.begin() + long(size_t(to) * size_t(page.bytes_per_row)));
+    if (page.grey.size() == size_t(page.width) * size_t(page.height))
+        b.grey.assign(page.grey.begin() + long(size_t(from) * size_t(page.width)),
+                      page.grey.begin() + long(size_t(to) * size_t(page.width)));
+    return b;
+}
+
+// The row of least ink in the middle half of rows from..to.
+int split_row(const Page &page, int from, int to) {
+    const int lo = from + (to - from) / 4, hi = to - (to - from) / 4;
+    int best = (from + to) / 2;
+    long least = -1;
+    for (int y = lo; y < hi; ++y) {
+        long ink = 0;
+        const uint8_t *row = page.row(y);
+        for (int k = 0; k < page.bytes_per_row; ++k) ink += __builtin_popcount(row[k]);
+        if (least < 0 || ink < least) {
+            least = ink;
+            best = y;
+        }
+    }
+    return best;
+}
+
+// What a band found, added to what the page has (boxes moved down by top and,
+// where the page gives input-image boxes, turned back with it).
+void add_band(const Page &page, int top, const Result &band, Result &into) {
+    into.blocks += band.blocks;
+    into.subblocks += band.subblocks;
+    into.lines += band.lines;
+    into.words += band.words;
+    into.characters += band.characters;
+    into.blanks += band.blanks;
+    into.components += band.components;
+    if (band.main_subblock >= 0 &&
+        (into.main_subblock < 0 || band.subblock_figures[size_t(band.main_subblock)].characters >
+                                       into.subblock_figures[size_t(into.main_subblock)].characters))
+        into.main_subblock = int(into.subblock_figures.size()) + band.main_subblock;
+    for (SubblockFigures f : band.subblock_figures) {
+        f.box = moved(f.box, top);
+        into.subblock_figures.push_back(f);
+    }
+    for (LineFigures l : band.line_figures) {
+        l.box = to_input(page, moved(l.box, top));
+        for (Box &c : l.chars) c = to_input(page, moved(c, top));
+        into.line_figures.push_back(std::move(l));
+    }
+    for (Graphic g : band.graphics) {
+        g.box = to_input(page, moved(g.box, top));
+        into.graphics.push_back(std::move(g));
+    }
+    for (const Step &st : band.steps) {
+        bool found = false;
+        for (Step &have : into.steps)
+            if (std::strcmp(have.name, st.name) == 0) {
+                have.ms += st.ms;
+                found = true;
+            }
+        if (!found) into.steps.push_back(st);
+    }
+    PoolCheck &pc = into.pools;
+    pc.blocks += band.pools.blocks;
+    pc.subblocks += band.pools.subblocks;
+    pc.lines += band.pools.lines;
+    pc.words += band.pools.words;
+    pc.chars += band.pools.chars;
+    pc.cpnts += band.pools.cpnts;
+    if (!band.pools.all_returned && pc.all_returned) {
+        pc.all_returned = false;
+        pc.problem = band.pools.problem;
+    }
+    into.dumped = into.dumped || band.dumped;
+    into.char_size = std::max(into.char_size, band.char_size);
+    for (auto [from, to] : {std::make_pair(&band.block_boxes, &into.block_boxes),
+                            std::make_pair(&band.subblock_boxes, &into.subblock_boxes),
+                            std::make_pair(&band.line_boxes, &into.line_boxes),
+                            std::make_pair(&band.char_boxes, &into.char_boxes),
+                            std::make_pair(&band.cpnt_boxes, &into.cpnt_boxes),
+                            std::make_pair(&band.graphic_boxes, &into.graphic_boxes)})
+        for (const Box &b : *from) to->push_back(moved(b, top));
+    into.read = into.read || band.read;
+    into.text += band.text;
+    into.code_text += band.code_text;
+    page_fields::Fields &f = into.fields;
+    const page_fields::Fields &g = band.fields;
+    for (auto [a, b] : {std::make_pair(&f.name, &g.name), std::make_pair(&f.title, &g.title),
+                        std::make_pair(&f.company, &g.company), std::make_pair(&f.address, &g.address)})
+        if (a->empty()) *a = *b;
+    for (auto [a, b] : {std::make_pair(&f.phone, &g.phone), std::make_pair(&f.mobile, &g.mobile),
+                        std::make_pair(&f.fax, &g.fax), std::make_pair(&f.email, &g.email),
+                        std::make_pair(&f.url, &g.url)})
+        a->insert(a->end(), b->begin(), b->end());
+}
+
+// Rows from..to of page in bands, into result; pool_full tells a band that
+// still holds more than the pools.
+Status run_bands(const Page &page, int from, int to, int depth, const Options &options, Result &result,
+                 std::string &error) {
+    Result r;
+    Status st;
+    bool full;
+    {
+        // the band's records all go back before the next band resets the pools
+        const Page band = band_of(page, from, to);
+        Flow flow(band, options, r, error);
+        st = flow.run();
+        full = flow.pool_full();
+    }
+    if (st == ok) {
+        add_band(page, from, r, result);
+        return ok;
+    }
+    if (!full || depth >= max_depth || to - from < 2 * min_band) return st;
+    const int at = split_row(page, from, to);
+    if (const Status a = run_bands(page, from, at, depth + 1, options, result, error); a != ok) return a;
+    return run_bands(page, at, to, depth + 1, options, result, error);
+}
+
+}  // namespace
+
 Status run(const Page &page, const Options &options, Result &result, std::string &error) {
     result = Result{};
-    return Flow(page, options, result, error).run();
+    {
+        Flow flow(page, options, result, error);
+        const Status st = flow.run();
+        if (st == ok || !flow.pool_full() || page.height < 2 * min_band) return st;
+    }
+    // the page holds more than the pools: in bands, each read as a page
+    result = Result{};
+    result.pools.all_returned = true;
+    const int at = split_row(page, 0, page.height);
+    std::string why;
+    Status st = run_bands(page, 0, at, 1, options, result, why);
+    if (st == ok) st = run_bands(page, at, page.height, 1, options, result, why);
+    if (st != ok) {
+        error = why + " (also in bands of the page)";
+        return st;
+    }
+    result.bands = true;
+    return ok;
 }
 
 }  // namespace page_flow

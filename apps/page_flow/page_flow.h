@@ -129,6 +129,9 @@ struct Result {
     // and the card's fields
     bool read = false;
     std::string text, code_text;
+    // the page held more than the pools and was read in bands of rows, each as
+    // a page of its own (a line across a band's edge is two lines then)
+    bool bands = false;
     page_fields::Fields fields;
     // with Options::keep_boxes, in the page's own coordinates (straightened)
     std::vector<Box> block_boxes, subblock_boxes, line_boxes, char_boxes, cpnt_boxes, graphic_boxes;
@@ -143,8 +146,12 @@ enum Status {
 };
 
 // Runs the page through the kernel. The pools are reset first; everything the
-// page took is released before the call returns, also on failure. On failure
-// error says what went wrong.
+// page took is released before the call returns, also on failure. A page that
+// holds more than the pools (components, characters, lines) is read in bands of
+// rows, split at the emptiest row of their middle half, halved again while a
+// band still holds too much (down to 64 rows, 64 bands at most); Result::bands
+// says so. On failure error says what went wrong (for a page too full even in
+// bands, which pool it met).
 Status run(const Page &page, const Options &options, Result &result, std::string &error);
 
 // A box of the page (straightened) in the input image's coordinates: the box

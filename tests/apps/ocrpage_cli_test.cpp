@@ -663,22 +663,61 @@ TEST(Json, FileNamesThatAreNotUtf8StayUtf8) {
     std::system(("rm -rf " + quoted(dir)).c_str());
 }
 
-TEST(Json, APageBeyondThePoolsIsAnObjectHoldingItsErrorAndNothingElse) {
-    // 1200 x 450 dots of 2 x 2 pixels, apart: more components than the pool holds
-    const int w = 3600, h = 1350;
+// A page of w x h pixels with a dot of 2 x 2 pixels every 3 pixels each way.
+std::string dots_pbm(int w, int h) {
     std::string pbm = "P4\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
-    std::string row(size_t(w / 8), '\0'), dots(size_t(w / 8), '\0');
-    for (int x = 1; x + 1 < w; x += 3) dots[size_t(x >> 3)] |= char(0x80 >> (x & 7)), dots[size_t((x + 1) >> 3)] |= char(0x80 >> ((x + 1) & 7));
+    const size_t bytes = size_t((w + 7) / 8);
+    std::string row(bytes, '\0'), dots(bytes, '\0');
+    for (int x = 1; x + 1 < w; x += 3)
+        for (int k : {x, x + 1}) dots[size_t(k >> 3)] = char(dots[size_t(k >> 3)] | (0x80 >> (k & 7)));
     for (int y = 0; y < h; ++y) pbm += (y % 3 == 0 || y + 1 == h) ? row : dots;
-    const std::string dir = folder("specks"), path = dir + "/dots.pbm";
-    write_file(path, pbm);
+    return pbm;
+}
+
+// A page of w x h pixels of three-stroke glyphs (three bars of 12 x 2 pixels,
+// 5 apart) on a pitch of 16: three components a glyph.
+std::string bars_pbm(int w, int h) {
+    const size_t bytes = size_t((w + 7) / 8);
+    std::string bits(bytes * size_t(h), '\0');
+    for (int gy = 8; gy + 20 < h; gy += 16)
+        for (int gx = 8; gx + 20 < w; gx += 16)
+            for (int by : {0, 5, 10})
+                for (int y = gy + by; y < gy + by + 2; ++y)
+                    for (int x = gx; x < gx + 12; ++x)
+                        bits[size_t(y) * bytes + size_t(x >> 3)] =
+                            char(bits[size_t(y) * bytes + size_t(x >> 3)] | (0x80 >> (x & 7)));
+    return "P4\n" + std::to_string(w) + " " + std::to_string(h) + "\n" + bits;
+}
+
+TEST(Json, APageBeyondThePoolsIsReadInBandsOrSaysWhichPoolItMet) {
+    const std::string dir = folder("specks");
+    // 199 x 173 glyphs: more components than the pool holds, fewer in each band
+    write_file(dir + "/dots.pbm", bars_pbm(3200, 2800));
+    // 4200 dots a row (each a character to the grouping rules): a band of 64
+    // rows still holds more than a pool
+    write_file(dir + "/dense.pbm", dots_pbm(12600, 600));
     for (const bool lines : {false, true}) {
-        const Outcome o = lines ? run_tool({"--json", "-j", "1", path}) : run_tool({"--json", path});
+        const auto args = [&](const char *file) {
+            std::vector<std::string> a{"--json", dir + "/" + file};
+            if (lines) a.insert(a.begin(), {"-j", "1"});
+            return a;
+        };
+        const Outcome bands = run_tool(args("dots.pbm"));
+        EXPECT_EQ(bands.status, 0) << bands.err;
+        EXPECT_EQ(bands.out.find("\"error\""), std::string::npos) << bands.out.substr(0, 300);
+        // every component of the page, more than the pool holds at once
+        const std::string key = "\"components\": ";
+        const size_t at = bands.out.find(key);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(std::stol(bands.out.substr(at + key.size(), 12)), 100000L);
+        EXPECT_NE(bands.out.find("\"all_returned\": true"), std::string::npos);
+        expect_schema(bands.out, lines ? "lines" : "document", "a page read in bands");
+        const Outcome o = run_tool(args("dense.pbm"));
         EXPECT_EQ(o.status, 3) << o.err;
         // the kernel's pool message went to stderr, never into the JSON
         EXPECT_NE(o.err.find("free list is empty"), std::string::npos) << o.err;
         EXPECT_EQ(o.out.find("free list"), std::string::npos);
-        EXPECT_NE(o.out.find("\"error\": \""), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find("pool holds"), std::string::npos) << o.out;
         expect_schema(o.out, lines ? "lines" : "document", "a page beyond the pools");
     }
     std::system(("rm -rf " + quoted(dir)).c_str());
