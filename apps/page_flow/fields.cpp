@@ -1578,15 +1578,17 @@ void find_names(std::vector<Line> &lines, std::vector<LineState> &states) {
             best = int(i);
     }
     if (best < 0) return;
-    auto make_name = [&](size_t i) {
+    // the whole line one field of kind k
+    auto make_whole = [&](size_t i, Kind k) {
         LineState &st = states[i];
         Segment s;
         s.begin = s.value_begin = 0;
         s.end = st.g.size();
-        s.kinds = {Kind::name};
+        s.kinds = {k};
         st.segments = {s};
-        st.kind = Kind::name;
+        st.kind = k;
     };
+    auto make_name = [&](size_t i) { make_whole(i, Kind::name); };
     const size_t at = size_t(best);
     make_name(at);
     size_t last_name = at;
@@ -1617,13 +1619,7 @@ void find_names(std::vector<Line> &lines, std::vector<LineState> &states) {
     if (shape.latin_words == 0 && shape.cjk <= 3 && !shape.other) return;  // rather a second name
     const int extent = std::max(extent_across(lines[last_name]), extent_across(lines[t]));
     if (gap_between(lines[last_name], lines[t]) > 2 * extent) return;
-    LineState &st = states[t];
-    Segment s;
-    s.begin = s.value_begin = 0;
-    s.end = st.g.size();
-    s.kinds = {Kind::title};
-    st.segments = {s};
-    st.kind = Kind::title;
+    make_whole(t, Kind::title);
 }
 
 // ---- fields -------------------------------------------------------------------------------
