@@ -31,7 +31,7 @@
 //               rule's fixed candidate list;
 //   joins       a label fragment (at most four characters, or one ending in a
 //               colon) on the same row as the line after it is joined to it with
-//               OCR_AppendLine;
+//               OCR_AppendLine, unless a rule stands between them (table cells);
 //   blanks      find_max_tabline_space_num brings back the wide spaces, and a
 //               word the recogniser began after a space gets one blank
 //               (OCR_RecordSpaceInformation) where none stands, unless both
@@ -544,6 +544,27 @@ bool ends_in_colon(const line_node *l, int codeset) {
     return unit_of_code(codeset, code) == 0xff1a;
 }
 
+// Whether a rule stands between two lines of one row: a column of the gap
+// between a's right and b's left that is ink over at least three fifths of the
+// rows the two share (a table's rule between two cells, a column rule). A label
+// and its value have paper between them.
+bool rule_between(const bank_image &img, const Box &a, const Box &b) {
+    const int top = std::max(a.top, b.top), bottom = std::min(a.bottom, b.bottom);
+    const int from = a.right + 1, to = b.left - 1;
+    if (bottom < top || to < from || from < 0 || img.handle <= 0) return false;
+    std::vector<int> ink(size_t(to - from + 1), 0);
+    for (int y = std::max(top, 0); y <= std::min(bottom, img.rows - 1); ++y) {
+        const uint8_t *row = static_cast<const uint8_t *>(mem_get_bank(img.handle, y, nullptr, 1));
+        if (!row) continue;
+        for (int x = from; x <= to && (x >> 3) < img.bytes_per_row; ++x)
+            if (row[x >> 3] & (0x80 >> (x & 7))) ++ink[size_t(x - from)];
+    }
+    const int rows = bottom - top + 1;
+    for (int n : ink)
+        if (n * 5 >= rows * 3) return true;
+    return false;
+}
+
 // The text of a character, UTF-8; a blank " ", a rule or a character without
 // candidates "".
 std::string text_of(const char_node *c, int codeset) {
@@ -731,7 +752,7 @@ Status read_tree(const page_flow::Page &page, const bank_image &img, block_node 
             const int shared = std::min(ab.bottom, bb.bottom) - std::max(ab.top, bb.top) + 1;
             const int gap = bb.left - ab.right - 1;
             if (gap < 0 || gap > 4 * std::min(ah, bh) || shared * 5 < 3 * std::min(ah, bh) ||
-                std::max(ah, bh) * 2 > 3 * std::min(ah, bh))
+                std::max(ah, bh) * 2 > 3 * std::min(ah, bh) || rule_between(img, ab, bb))
                 continue;
             if (!to || gap < nearest) {
                 to = &b;
