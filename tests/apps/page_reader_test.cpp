@@ -321,3 +321,29 @@ TEST(PageReader, FieldsOfPlainLinesGiveTheirRecordsBack) {
 }
 
 }  // namespace
+
+TEST(PageReader, ALabelJoinsItsValueButNotACellAcrossARule) {
+    // two rows of a two-letter label and a five-letter value, far enough apart to
+    // be lines of their own; on the second row a rule stands between them, as
+    // between two cells of a table
+    Drawing d(700, 260);
+    std::vector<KnownChar> chars;
+    const char *const letters[] = {"A", "B", "C", "D", "E", "F", "G"};
+    for (int row = 0; row < 2; ++row) {
+        const int top = 40 + row * 110;
+        for (int i = 0; i < 7; ++i) {
+            const int left = 20 + i * 34 + (i >= 2 ? 80 : 0);
+            const Box b{left, top, left + 23, top + 29};
+            d.fill(b);
+            chars.push_back(known(b, {{letters[i], 0.9f}}, i == 0 || i == 2));
+        }
+    }
+    d.fill(Box{120, 130, 122, 230});  // the rule of the second row
+    const Outcome r = read(d.page, chars, CODE_ENGLISH);
+    ASSERT_EQ(r.status, page_flow::ok) << r.error;
+    EXPECT_TRUE(r.result.pools.all_returned) << r.result.pools.problem;
+    std::vector<std::string> texts;
+    for (const page_flow::LineFigures &l : r.result.line_figures) texts.push_back(without_spaces(l.text));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"AB", "ABCDEFG", "CDEFG"}));
+}
