@@ -370,8 +370,11 @@ bool latin_stretch(const Stretch &s) {
 // number as letters and signs it is unsure of).
 bool cjk_stretch(const Stretch &s);
 
-// A Latin word the CJK engine is less sure of than this makes the Latin engine
-// read the line too.
+// A Latin word of two letters or more that the CJK engine read, or a single
+// letter it is less sure of than this, makes the Latin engine read the line
+// too: the CJK models read Latin words surely and yet wrongly ("Ctosed",
+// "Hittside" beside Chinese in a table: the page samples' errors fell by a
+// tenth when every such word was read again).
 constexpr double sure_latin = 0.9;
 // A word of a line the Latin engine reads less surely than this makes the CJK
 // engine read the line too.
@@ -467,7 +470,7 @@ public:
         } else {
             ok = read_picture(cjk ? *cjk : *latin, line.pixels.data(), line.width, line.height, line.dpi, reading);
             const auto doubtful = [](const Word &w) {
-                return (w.ascii && w.letter && w.confidence < sure_latin * double(w.count)) ||
+                return (w.ascii && w.letter && (w.count >= 2 || w.confidence < sure_latin * double(w.count))) ||
                        (w.cjk_characters && w.confidence < sure_cjk_word * double(w.count));
             };
             if (ok && cjk && latin && std::any_of(reading.words.begin(), reading.words.end(), doubtful)) {
