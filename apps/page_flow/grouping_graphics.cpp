@@ -605,6 +605,12 @@ void mark_specks(const std::vector<Box> &boxes, const std::vector<char> &tiny, s
         std::vector<int> members;
         Box box = empty_box();
         const int h = height_of(band);
+        // whether the line ends in a character as wide as the band is high (a
+        // CJK character, after which a full stop may stand mid-cell)
+        Box last = empty_box();
+        for (int m : line.members)
+            if (!tiny[size_t(m)] && (last.right < last.left || box_of(m).right > last.right)) last = box_of(m);
+        const bool ends_wide = last.right >= last.left && 10 * width_of(last) >= 7 * h;
         // a comma hangs from the band right after a character: its top in the
         // band's lower half, at most a quarter of its height below it, a member
         // that is not tiny ending at most that before it
@@ -620,7 +626,16 @@ void mark_specks(const std::vector<Box> &boxes, const std::vector<char> &tiny, s
             const int middle2 = b.top + b.bottom;
             const bool bullet = b.right < band.left && b.right >= band.left - h &&
                                 middle2 >= 2 * band.top + h / 2 && middle2 <= 2 * band.bottom - h / 2;
-            const bool stray = tiny[size_t(m)] && (band.right < band.left || b.left > band.right + h / 4 ||
+            // a full stop or comma ending a line of CJK characters may stand in
+            // the middle of the cell after the last character (Chinese type
+            // centres them), up to half a cell after its ink, not above the
+            // band's middle rows, and a fifth of the band high or wide at least,
+            // as a CJK mark is (a Latin full stop stands close to its letter)
+            const bool line_end = ends_wide && b.left > band.right && b.left <= band.right + 3 * h / 4 &&
+                                  3 * (b.top + b.bottom) >= 3 * (band.top + band.bottom) - h &&
+                                  5 * std::max(width_of(b), height_of(b)) >= h;
+            const bool stray = tiny[size_t(m)] && (band.right < band.left ||
+                                                   (b.left > band.right + h / 4 && !line_end) ||
                                                    (b.right < band.left - h / 4 && !bullet) ||
                                                    (shared_rows(b, band) * 2 < height_of(b) && !comma(b)));
             if (stray) {

@@ -292,6 +292,8 @@ TEST(Specks, TinyComponentsAwayFromTextOrStrayingFromTheirLineAreSpecks) {
         {Box{80, 112, 87, 119}, false, "a bullet before the row, in its middle rows"},
         {Box{180, 84, 185, 89}, true, "a speck above the row"},
         {Box{290, 120, 294, 124}, true, "a speck well after the end of the row"},
+        {Box{285, 110, 293, 118}, false, "a CJK full stop centred in the cell after the last character"},
+        {Box{285, 100, 293, 104}, true, "a mark after the last character in the row's top rows"},
     };
     for (const Case &c : cases) {
         std::vector<Box> boxes;
