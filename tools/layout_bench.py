@@ -24,8 +24,13 @@ build time (the pages made like real ones, the further cards, the documents and
 scans), rendered afresh into --pages DIR (default build/bench/pages).
 Prints both score tables and a row per page; with OCRK_BENCH_TABLE set, appends
 the rows in the format of bench/ratio_reporter.h (the scores in the labels:
-r recall, p precision, s lines spanning two, g graphics found of true). Exit
-status 1 when a side cannot be run or scored.
+r recall, p precision, s lines spanning two, g true graphics matched of true,
+f lines and graphics found). Exit status 1 when a side cannot be run or scored.
+
+Two variants of a page may well give the same scores: the peer finds the same
+seven lines on card_logo, card_logo_photo and card_logo_skew (the contact
+lines of the two columns joined, the frame taken for a picture), with other
+graphics each time; the f figures tell the runs apart.
 """
 
 import argparse
@@ -134,7 +139,7 @@ def truths(pages_dir):
 def label(who, s):
     """A side's label in the benchmark table, with its scores."""
     return (f"{who} r{s['recall']:.2f} p{s['precision']:.2f} s{s['spanning']} "
-            f"g{s['graphics']}/{s['true_graphics']}")
+            f"g{s['graphics']}/{s['true_graphics']} f{s['found']}/{s['found_graphics']}")
 
 
 def main(argv):
@@ -179,7 +184,7 @@ def main(argv):
     print(sl.table(peer, "tesseract"))
     print()
     for what, a, us, b, peer_us in rows:
-        print(f"{what:24} {a:32} {us / 1e3:9.1f} ms  {b:34} {peer_us / 1e3:9.1f} ms  "
+        print(f"{what:30} {a:38} {us / 1e3:9.1f} ms  {b:40} {peer_us / 1e3:9.1f} ms  "
               f"{peer_us / us:6.1f}x")
     table = os.environ.get("OCRK_BENCH_TABLE")
     if table:

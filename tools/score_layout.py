@@ -170,7 +170,7 @@ def score(truth, found_lines, found_graphics):
              recall=len(pairs) / n_true if n_true else 1.0,
              precision=len(pairs) / n_found if n_found else float(not n_true),
              spanning=spanning, graphics=len(graphics), true_graphics=len(truth.graphics),
-             direction_wrong=wrong)
+             found_graphics=len(found_graphics), direction_wrong=wrong)
     s["passed"] = (s["recall"] >= MIN_RECALL and s["precision"] >= MIN_PRECISION
                    and spanning <= MAX_SPANNING and s["graphics"] == s["true_graphics"])
     return s

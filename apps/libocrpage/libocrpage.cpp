@@ -112,6 +112,11 @@ std::string set_option(ocrpage_reader &r, const std::string &option) {
         return flag(r.times);
     } else if (name == "deskew") {
         return flag(r.prepare.deskew);
+    } else if (name == "despeckle") {
+        if (v != "auto" && v != "on" && v != "off") return "unknown despeckling " + v + " (auto, on or off)";
+        r.prepare.despeckle = v == "on"    ? page_prepare::Despeckle::on
+                              : v == "off" ? page_prepare::Despeckle::off
+                                           : page_prepare::Despeckle::automatic;
     } else if (name == "lang") {
         if (v.empty() ||
             v.find_first_not_of("abcdefghijklmnopqrstuvwxyz_+ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") !=

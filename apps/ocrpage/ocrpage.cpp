@@ -85,6 +85,16 @@ const char *const usage_text =
     "                      --binarize global (default 128)\n"
     "      --no-deskew     leave a skewed page as it is (by default a skew of 0.3 to\n"
     "                      7 degrees is measured and straightened)\n"
+    "      --despeckle M   auto (the default), on or off: take out the isolated black\n"
+    "                      specks and white pin-holes (ink, or paper in a stroke,\n"
+    "                      fitting a small square) once the page is binary and\n"
+    "                      straight; auto only on a page full of them, as a scan\n"
+    "                      with specks is (at least 50 of at most 2 x 2 pixels, and\n"
+    "                      a speck and a pin-hole for every 1000 pixels of ink),\n"
+    "                      and then those of at most 3 x 3 pixels; on, every page,\n"
+    "                      up to 2 x 2 pixels where it is not full of them (the\n"
+    "                      full stops and i dots of 300 dpi text of 5 points and\n"
+    "                      more are larger)\n"
     "  -m, --min-pixels N  drop components of N pixels or fewer (default 2)\n"
     "      --code-tables DIR  the folder of the code-table files (big5.bin, gb.bin,\n"
     "                      sjis.bin, ksc.bin); by default the installed tables, or\n"
@@ -110,7 +120,10 @@ const char *const usage_text =
     "      --result DIR    write the kernel's plain-text result of every page into the\n"
     "                      folder DIR (WriteRecogntionResult: DIR/NAME.txt for the\n"
     "                      IMAGE NAME.EXT, NAME-N.txt for its page N when it has\n"
-    "                      several)\n"
+    "                      several), written under a fresh name and put in place\n"
+    "                      whole; a page read in bands has every band's result, in\n"
+    "                      band order; a page the kernel wrote nothing for leaves\n"
+    "                      the file as it was (exit 4)\n"
     "                      --vcard, --text and --result read the text (--read)\n"
     "      --word-lists DIR  the folder of the field rules' word lists; by default the\n"
     "                      installed ones, or the source tree's from the build tree\n"
@@ -123,7 +136,7 @@ const char *const usage_text =
     "page_count, code_tables and pages, a list of page objects. With several\n"
     "IMAGEs or -j, JSON Lines: one object a line for each page, with the fields of\n"
     "both. A page object holds the page's size and figures, binarization,\n"
-    "skew_degrees, deskewed, subblock_list, line_list (box, direction h or v,\n"
+    "skew_degrees, deskewed, despeckled, subblock_list, line_list (box, direction h or v,\n"
     "characters, char_boxes; with --read text, confidence and field), graphics\n"
     "(kind, box), times_ms (not with --no-times) and pools; with --read also text\n"
     "and fields (name, title, company and address strings; phone, mobile, fax,\n"
@@ -131,7 +144,9 @@ const char *const usage_text =
     "[left, top, right, bottom], inclusive. The output is UTF-8: a byte of a file\n"
     "name that is not part of UTF-8 becomes U+FFFD, and the name's bytes are then\n"
     "given in file_bytes as hexadecimal digits. A file that fails gives no object;\n"
-    "a page that holds more than the kernel's pools is read in bands of rows; one\n"
+    "a page that holds more than the kernel's pools is read in bands of rows, split\n"
+    "in the widest blank gap between rows of ink near the middle (where every row\n"
+    "there holds ink, at the emptiest row, and a line across it becomes two); one\n"
     "the kernel cannot take even so (a pool or memory ran out) gives an object\n"
     "holding its page number and the error in place of its page object (exit 3);\n"
     "messages are on stderr, and so is whatever the kernel prints while it works.\n"
@@ -183,10 +198,12 @@ const char *const usage_text =
     "page held are taken again; since a record given back is the next one handed\n"
     "out, they must be exactly the page's own records, or one was lost.\n"
     "\n"
-    "Output files: the dump and each overlay are written under a temporary name\n"
-    "beside the destination and renamed over it when complete, so a failure leaves\n"
-    "the destination as it was; a destination that is a device or a FIFO is\n"
-    "written from a temporary file in $TMPDIR.\n"
+    "Output files: the dump, each overlay and each result file are written under a\n"
+    "temporary name beside the destination and renamed over it when complete, so\n"
+    "a failure leaves the destination as it was; a destination that is a device or\n"
+    "a FIFO is written from a temporary file in $TMPDIR, but a result file that is\n"
+    "not a plain file is left as it is.\n"
+
     "\n"
     "Exit codes: 0 done; 1 bad arguments (or --page beyond an IMAGE's pages, or\n"
     "--read in a build without the recognizer); 2 a\n"
@@ -233,7 +250,7 @@ using page_run::is_folder;
 
 // The options that have no short form.
 enum LongOnly {
-    opt_json = 256, opt_progress, opt_binarize, opt_no_deskew, opt_code_tables,
+    opt_json = 256, opt_progress, opt_binarize, opt_no_deskew, opt_despeckle, opt_code_tables,
     opt_read, opt_lang, opt_vcard, opt_text, opt_utf8, opt_result, opt_word_lists, opt_no_times
 };
 
@@ -249,6 +266,7 @@ const option long_options[] = {
     {"binarize", required_argument, nullptr, opt_binarize},
     {"threshold", required_argument, nullptr, 't'},
     {"no-deskew", no_argument, nullptr, opt_no_deskew},
+    {"despeckle", required_argument, nullptr, opt_despeckle},
     {"min-pixels", required_argument, nullptr, 'm'},
     {"code-tables", required_argument, nullptr, opt_code_tables},
     {"progress", no_argument, nullptr, opt_progress},
@@ -316,6 +334,16 @@ int parse(int argc, char **argv, Args &a) {
                 return bad_usage(std::string("unknown binarization ") + v + " (adaptive or global)");
             a.prepare.binarize = std::strcmp(v, "global") ? page_prepare::Binarize::adaptive
                                                           : page_prepare::Binarize::global;
+            break;
+        case opt_despeckle:
+            if (!std::strcmp(v, "auto"))
+                a.prepare.despeckle = page_prepare::Despeckle::automatic;
+            else if (!std::strcmp(v, "on"))
+                a.prepare.despeckle = page_prepare::Despeckle::on;
+            else if (!std::strcmp(v, "off"))
+                a.prepare.despeckle = page_prepare::Despeckle::off;
+            else
+                return bad_usage(std::string("unknown despeckling ") + v + " (auto, on or off)");
             break;
         case opt_read: a.read = true; break;
         case opt_utf8: a.utf8 = true; break;
@@ -491,9 +519,9 @@ struct Tool {
         if (several) base += "-" + std::to_string(n);
         return "page\\" + base + ".image";
     }
-    static std::string result_file(const std::string &dir, const std::string &image) {
-        const std::string base = image.substr(image.find('\\') + 1, image.rfind('.') - image.find('\\') - 1);
-        return dir + (dir.empty() || dir.back() == '/' ? "" : "/") + base + ".txt";
+    // The base name of the result file of such an image name.
+    static std::string result_base(const std::string &image) {
+        return image.substr(image.find('\\') + 1, image.rfind('.') - image.find('\\') - 1);
     }
 
     // The text and the vCard of a read page appended to their files; false when
@@ -540,7 +568,20 @@ private:
         PageReport p;
         std::string error;
         page_flow::Options opt = im.opt;
-        if (!a.result_dir.empty()) opt.result_image = result_image(im.name, n, im.src.pages() > 1);
+        // the kernel's result: written under fresh names (the page's, or each
+        // band's), then put in place of the result file
+        staged_outputs::ResultFile result;
+        if (!a.result_dir.empty()) {
+            result.begin(a.result_dir, result_base(result_image(im.name, n, im.src.pages() > 1)));
+            opt.result_image = result.part();
+            opt.band_result_image = [&result] { return result.part(); };
+            if (opt.result_image.empty()) {
+                rep.err("ocrpage: " + where + "cannot write the result file " + result.path() +
+                        ": no temporary name could be had\n");
+                rep.page_done(marks(im.index));
+                return exit_output;
+            }
+        }
         int code;
         {
             const ConsoleToStderr quiet;
@@ -562,10 +603,13 @@ private:
                 rep.err("ocrpage: " + where + error + "\n");
                 code = exit_output;
             }
+            std::string why;
             if (!opt.result_image.empty() &&
-                access(result_file(a.result_dir, opt.result_image).c_str(), F_OK) != 0) {
-                rep.err("ocrpage: " + where + "cannot write the result file " +
-                        result_file(a.result_dir, opt.result_image) + "\n");
+                !result.finish(p.result.result_parts.empty() ? std::vector<std::string>{opt.result_image}
+                                                             : p.result.result_parts,
+                               why)) {
+                rep.err("ocrpage: " + where + "cannot write the result file " + result.path() + ": " + why +
+                        "\n");
                 code = exit_output;
             }
         }

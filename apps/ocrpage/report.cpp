@@ -97,8 +97,8 @@ std::string json_page_fields(const PageReport &p, const std::string &dump, bool 
     std::string o = strf("\"page\": %d, \"width\": %d, \"height\": %d, \"dpi\": %d, "
                          "\"binarization\": ", p.number, p.page.width, p.page.height, p.page.dpi) +
                     json_string(p.page.binarization) +
-                    strf(", \"skew_degrees\": %.3f, \"deskewed\": %s, ", skew,
-                         p.page.deskewed ? "true" : "false");
+                    strf(", \"skew_degrees\": %.3f, \"deskewed\": %s, \"despeckled\": %s, ", skew,
+                         p.page.deskewed ? "true" : "false", p.page.despeckled ? "true" : "false");
     o += strf("\"blocks\": %d, \"subblocks\": %d, \"lines\": %d, \"words\": %d, "
               "\"characters\": %d, \"blanks\": %d, \"components\": %d, ",
               r.blocks, r.subblocks, r.lines, r.words, r.characters, r.blanks, r.components);
@@ -168,8 +168,9 @@ std::string text_summary(const std::string &image, const page_image::Source &src
     o += strf(": %d x %d pixels", p.page.width, p.page.height);
     if (p.page.dpi > 0) o += strf(", %d dpi", p.page.dpi);
     o += strf(", %s, code set %s\n", src.format().c_str(), page_flow::codeset_name(codeset));
-    o += strf("  binarization %s, skew %.2f degrees%s\n", p.page.binarization.c_str(),
-              p.page.skew_degrees, p.page.deskewed ? " (straightened)" : "");
+    o += strf("  binarization %s, skew %.2f degrees%s%s\n", p.page.binarization.c_str(),
+              p.page.skew_degrees, p.page.deskewed ? " (straightened)" : "",
+              p.page.despeckled ? ", despeckled" : "");
     o += strf("  blocks %d, subblocks %d, lines %d, words %d, characters %d (and %d blanks), "
               "components %d, graphics %zu\n",
               r.blocks, r.subblocks, r.lines, r.words, r.characters, r.blanks, r.components,

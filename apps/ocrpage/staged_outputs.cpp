@@ -358,6 +358,90 @@ bool Dump::commit() {
     return whole_;
 }
 
+// ---- ResultFile ------------------------------------------------------------------------
+
+namespace {
+
+// Whether st is a regular file of one name: one the kernel writes (and this
+// process removes).
+bool plain_file(const struct stat &st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+// folder/.base.XXXXXX.txt (XXXXXX random letters and digits) that is not
+// there, listed as a temporary file (in a worker the parent is told) but not
+// made; its name, or empty when none could be had.
+std::string reserve_temp(const std::string &folder, const std::string &base) {
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
+            for (unsigned char &r : random) r = static_cast<unsigned char>(std::rand());
+        }
+        std::string name = "." + base + ".";
+        for (unsigned char r : random) name += digits[r % (sizeof digits - 1)];
+        const std::string path = folder + "/" + name + ".txt";
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 || errno != ENOENT) continue;
+        const SignalsHeld held;
+        if (tell_made) tell_made(path);
+        if (!watch(path)) {
+            if (tell_gone) tell_gone(path);
+            return std::string();
+        }
+        return name;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+void ResultFile::begin(const std::string &folder, const std::string &base) {
+    drop_parts();
+    folder_ = folder.empty() ? "." : folder;
+    while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+    base_ = base;
+    path_ = folder_ + "/" + base + ".txt";
+}
+
+std::string ResultFile::part() {
+    const std::string name = reserve_temp(folder_, base_);
+    if (name.empty()) return std::string();
+    made_.push_back(folder_ + "/" + name + ".txt");
+    return "page\\" + name + ".image";
+}
+
+void ResultFile::drop_parts() {
+    for (const std::string &p : made_) remove_temp(p);
+    made_.clear();
+}
+
+bool ResultFile::finish(const std::vector<std::string> &parts, std::string &error) {
+    struct stat st;
+    bool ok = !parts.empty();
+    if (!ok) error = "the kernel wrote nothing";
+    if (ok && lstat(path_.c_str(), &st) == 0 && !plain_file(st)) {
+        error = "it is not a plain file";
+        ok = false;
+    }
+    std::vector<std::string> files;
+    for (size_t i = 0; ok && i < parts.size(); ++i) {
+        const std::string &image = parts[i];
+        const size_t from = image.find_last_of('\\') + 1, dot = image.find_last_of('.');
+        files.push_back(folder_ + "/" + image.substr(from, dot - from) + ".txt");
+        if (lstat(files.back().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            error = parts.size() > 1 ? "the kernel wrote nothing for band " + std::to_string(i + 1)
+                                     : "the kernel wrote nothing";
+            ok = false;
+        }
+    }
+    Staged out;
+    if (ok) ok = out.begin(path_, error);
+    for (size_t i = 0; ok && i < files.size(); ++i)
+        ok = copy_file(files[i], out.temp(), O_WRONLY | O_APPEND, everything, error);
+    if (ok) ok = out.commit(error);
+    drop_parts();
+    return ok;
+}
+
 // ---- the rest --------------------------------------------------------------------------
 
 bool write_all(int fd, const char *p, size_t n) {

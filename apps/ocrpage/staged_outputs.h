@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace staged_outputs {
 
@@ -103,6 +104,50 @@ private:
     bool parts_ = false;
     bool whole_ = true;
     bool spoiled_here_ = false;  // in the item's process: a page of it was not written whole
+};
+
+// The kernel's plain-text result of one page (WriteRecogntionResult writes
+// FOLDER/BASE.txt for an image named "...\BASE.EXT", FOLDER being named by
+// OCRK_OCRDBG_DIR), put in place whole, also for a page read in bands, whose
+// bands each write a result of their own.
+//
+// The kernel never writes the result file itself: the page (or each band) is
+// given a fresh image name, whose file FOLDER/.BASE.XXXXXX.txt (XXXXXX random)
+// is not there before, so that a file there afterwards is the one the kernel
+// wrote, never a stale one. When the page is done, what the kernel wrote (the
+// bands' results in band order) goes into a staged file that replaces the
+// result file whole. The fresh names are removed when the page is finished and
+// when the tool ends by one of the signals above.
+class ResultFile {
+public:
+    ResultFile() = default;
+    ResultFile(const ResultFile &) = delete;
+    ResultFile &operator=(const ResultFile &) = delete;
+    ~ResultFile() { drop_parts(); }
+
+    // Before the page is read: folder and base name the result file,
+    // folder/base.txt.
+    void begin(const std::string &folder, const std::string &base);
+    // The result file's name.
+    const std::string &path() const { return path_; }
+    // An image name in the kernel's form ("page\.BASE.XXXXXX.image") whose
+    // result file is not there, for the page or one of its bands; empty when no
+    // such name could be had.
+    std::string part();
+    // After the page was read: parts are the image names its results were
+    // written under (the page's, or its bands' in band order). Returns true when
+    // the kernel wrote every one and together they replaced the result file
+    // whole; false, with error set, when one was not written (the kernel wrote
+    // nothing), when the result file is there and is not a regular file of one
+    // name (which the kernel does not write through either), or when it cannot
+    // be replaced, and the result file is then left as it was. Every name part
+    // gave is removed.
+    bool finish(const std::vector<std::string> &parts, std::string &error);
+
+private:
+    void drop_parts();
+    std::string folder_, base_, path_;
+    std::vector<std::string> made_;  // the result files of the names part gave
 };
 
 // Writes the n bytes at p to the open file fd, again after an interruption and

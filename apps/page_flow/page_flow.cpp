@@ -888,9 +888,9 @@ int codeset_from_name(const std::string &name) {
 
 namespace {
 
-// Bands: a page that holds more than the pools is read in two halves, each
-// again in two while it still does, down to bands of min_band rows, at most
-// max_depth times (64 bands).
+// Bands: a page that holds more than the pools is read in two bands, each
+// again in two while it still does (split_row says where), down to bands of
+// min_band rows, at most max_depth times (64 bands).
 constexpr int min_band = 64, max_depth = 6;
 
 Box moved(Box b, int dy) {
@@ -916,20 +916,49 @@ Page band_of(const Page &page, int from, int to) {
     return b;
 }
 
-// The row of least ink in the middle half of rows from..to.
+// The ink of row y of page (its set bits).
+long row_ink(const Page &page, int y) {
+    long ink = 0;
+    const uint8_t *row = page.row(y);
+    for (int k = 0; k < page.bytes_per_row; ++k) ink += __builtin_popcount(row[k]);
+    return ink;
+}
+
+// The row to split rows from..to at, the first of the lower band: the middle
+// of the widest run of rows without ink in the middle half of the rows (of
+// runs as wide, the one nearest the middle), so that no line is cut and the
+// gap between two lines wins over the blank rows inside a line's characters;
+// failing one there, the same in the middle three quarters; failing that (a
+// page whose every row there holds ink), the row of least ink of the middle
+// half, where a line across the split becomes two lines, one in each band.
 int split_row(const Page &page, int from, int to) {
-    const int lo = from + (to - from) / 4, hi = to - (to - from) / 4;
-    int best = (from + to) / 2;
-    long least = -1;
-    for (int y = lo; y < hi; ++y) {
-        long ink = 0;
-        const uint8_t *row = page.row(y);
-        for (int k = 0; k < page.bytes_per_row; ++k) ink += __builtin_popcount(row[k]);
-        if (least < 0 || ink < least) {
-            least = ink;
-            best = y;
+    const int n = to - from, centre = from + n / 2;
+    const int wide_lo = from + n / 8, wide_hi = to - n / 8;
+    std::vector<long> ink(size_t(std::max(0, wide_hi - wide_lo)));
+    for (int y = wide_lo; y < wide_hi; ++y) ink[size_t(y - wide_lo)] = row_ink(page, y);
+    const auto at = [&](int y) { return ink[size_t(y - wide_lo)]; };
+    for (const int part : {4, 8}) {  // the middle half, then the middle three quarters
+        const int lo = from + n / part, hi = to - n / part;
+        int best = -1, best_run = 0;
+        for (int y = lo; y < hi;) {
+            if (at(y) != 0) {
+                ++y;
+                continue;
+            }
+            int end = y;
+            while (end < hi && at(end) == 0) ++end;
+            const int run = end - y, mid = y + run / 2;
+            if (run > best_run || (run == best_run && std::abs(mid - centre) < std::abs(best - centre))) {
+                best = mid;
+                best_run = run;
+            }
+            y = end;
         }
+        if (best >= 0) return best;
     }
+    int best = centre;
+    for (int y = from + n / 4; y < to - n / 4; ++y)
+        if (at(y) < at(best)) best = y;
     return best;
 }
 
@@ -1010,15 +1039,26 @@ Status run_bands(const Page &page, int from, int to, int depth, const Options &o
     Result r;
     Status st;
     bool full;
+    // the band's result under a name of its own, when the caller gives one
+    Options band_options = options;
+    const bool own_result = !options.result_image.empty() && options.band_result_image;
+    if (own_result) {
+        band_options.result_image = options.band_result_image();
+        if (band_options.result_image.empty()) {
+            error = "no name could be had for a band's result";
+            return kernel_failed;
+        }
+    }
     {
         // the band's records all go back before the next band resets the pools
         const Page band = band_of(page, from, to);
-        Flow flow(band, options, r, error);
+        Flow flow(band, band_options, r, error);
         st = flow.run();
         full = flow.pool_full();
     }
     if (st == ok) {
         add_band(page, from, r, result);
+        if (own_result) result.result_parts.push_back(band_options.result_image);
         return ok;
     }
     if (!full || depth >= max_depth || to - from < 2 * min_band) return st;

@@ -12,6 +12,7 @@
 #define OCRK_APPS_PAGE_FLOW_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct Page {
     std::string binarization = "binary";
     double skew_degrees = 0;
     bool deskewed = false;
+    // Whether its tiny specks and pin-holes were taken out before the kernel
+    // saw it (the page tool's --despeckle).
+    bool despeckled = false;
     // When deskewed: the page was turned by this angle (radians, clockwise
     // positive) about its centre to straighten it; the input image's coordinates
     // come back by turning a point the other way.
@@ -62,6 +66,12 @@ struct Options {
     // that WriteRecogntionResult names the page's plain-text result after (in the
     // folder of OCRK_OCRDBG_DIR); empty for none.
     std::string result_image;
+    // With result_image, for a page read in bands (run): gives the image name
+    // the next band's result is written under, called before each band is
+    // read; the names of the bands read are in Result::result_parts, in band
+    // order, for the caller to put together. Without it every band writes
+    // under result_image, and the last band's result is what stays.
+    std::function<std::string()> band_result_image;
 };
 
 // Input-image boxes, inclusive bounds.
@@ -132,6 +142,9 @@ struct Result {
     // the page held more than the pools and was read in bands of rows, each as
     // a page of its own (a line across a band's edge is two lines then)
     bool bands = false;
+    // with Options::band_result_image: the image names the bands' results were
+    // written under, in band order (empty for a page read whole)
+    std::vector<std::string> result_parts;
     page_fields::Fields fields;
     // with Options::keep_boxes, in the page's own coordinates (straightened)
     std::vector<Box> block_boxes, subblock_boxes, line_boxes, char_boxes, cpnt_boxes, graphic_boxes;
@@ -148,9 +161,13 @@ enum Status {
 // Runs the page through the kernel. The pools are reset first; everything the
 // page took is released before the call returns, also on failure. A page that
 // holds more than the pools (components, characters, lines) is read in bands of
-// rows, split at the emptiest row of their middle half, halved again while a
-// band still holds too much (down to 64 rows, 64 bands at most); Result::bands
-// says so. On failure error says what went wrong (for a page too full even in
+// rows, split again while a band still holds too much (down to 64 rows, 64
+// bands at most): at the middle of the widest run of blank rows in the middle
+// half of the band's rows, else in its middle three quarters, else (ink in
+// every row there) at the row of least ink of the middle half, where a line
+// across the split becomes two; Result::bands says so. With
+// Options::band_result_image each band's result goes under a name of its own
+// (Result::result_parts). On failure error says what went wrong (for a page too full even in
 // bands, which pool it met).
 Status run(const Page &page, const Options &options, Result &result, std::string &error);
 

@@ -50,6 +50,9 @@ typedef struct ocrpage_reader ocrpage_reader;
  *   binarize=adaptive|global           how a page not binary is made binary
  *   threshold=1..255                   the gray level of binarize=global (128)
  *   deskew=0|1                         straighten a skewed page (1)
+ *   despeckle=auto|on|off              take the tiny specks and pin-holes out
+ *                                      of a page full of them, of every page,
+ *                                      of none (auto)
  *   min-pixels=N                       drop components of N pixels or fewer (2)
  *   code-tables=DIR                    the folder of the code-table files
  *   word-lists=DIR                     the folder of the field rules' word lists

@@ -218,6 +218,7 @@ static void check_bad_options(void)
         {"threshold=12x", "threshold needs a gray level"},
         {"binarize=otsu", "unknown binarization otsu"},
         {"deskew=yes", "deskew needs 0 or 1"},
+        {"despeckle=1", "unknown despeckling 1"},
         {"min-pixels=-1", "min-pixels needs a count from 0"},
         {"page=0", "page needs a page number from 1"},
         {"lang=chi tra", "lang needs Tesseract language names"},

@@ -5,7 +5,10 @@
 // refused at once (FIFOs, devices, headers that promise more than the file
 // holds, sizes beyond 32 bits, cut PNG and TIFF files) and the smallest PBM that
 // must not be; output files that are replaced whole or not at all; JSON that is
-// UTF-8 whatever the file names and that follows apps/ocrpage/ocrpage.schema.json; the
+// UTF-8 whatever the file names and that follows apps/ocrpage/ocrpage.schema.json; a
+// page beyond the pools read in bands split where no line is cut; the scan with
+// specks despeckled; the kernel's result file put in place whole, never a stale
+// one taken for it, and a page read in bands giving every band's result; the
 // code-table folder found beside an installed tool.
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -15,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +148,7 @@ TEST(Options, VersionAndWrongValues) {
         {{"-j", "0", card}, "--jobs needs a count from 1 to 256"},
         {{"--jobs=many", card}, "--jobs needs a count"},
         {{"--binarize", "fuzzy", card}, "unknown binarization fuzzy"},
+        {{"--despeckle", "yes", card}, "unknown despeckling yes (auto, on or off)"},
         {{"--code-tables", scratch("nowhere"), card}, "is not a folder"},
     };
     for (const Case &c : cases) {
@@ -675,12 +680,12 @@ std::string dots_pbm(int w, int h) {
 }
 
 // A page of w x h pixels of three-stroke glyphs (three bars of 12 x 2 pixels,
-// 5 apart) on a pitch of 16: three components a glyph.
-std::string bars_pbm(int w, int h) {
+// 5 apart) on a pitch of 16 across and row_pitch down: three components a glyph.
+std::string bars_pbm(int w, int h, int row_pitch = 16, int pitch = 16) {
     const size_t bytes = size_t((w + 7) / 8);
     std::string bits(bytes * size_t(h), '\0');
-    for (int gy = 8; gy + 20 < h; gy += 16)
-        for (int gx = 8; gx + 20 < w; gx += 16)
+    for (int gy = 8; gy + 20 < h; gy += row_pitch)
+        for (int gx = 8; gx + 20 < w; gx += pitch)
             for (int by : {0, 5, 10})
                 for (int y = gy + by; y < gy + by + 2; ++y)
                     for (int x = gx; x < gx + 12; ++x)
@@ -720,6 +725,136 @@ TEST(Json, APageBeyondThePoolsIsReadInBandsOrSaysWhichPoolItMet) {
         EXPECT_NE(o.out.find("pool holds"), std::string::npos) << o.out;
         expect_schema(o.out, lines ? "lines" : "document", "a page beyond the pools");
     }
+    std::system(("rm -rf " + quoted(dir)).c_str());
+}
+
+// Rows of glyphs 40 pixels apart, 14 across: each bar is a line of the
+// grouping rules (a row of 2 pixels), and the page holds more components than
+// the pool. The bands are split in the blank rows between the glyphs, so no
+// line is cut in two (splitting at the first emptiest row of a band's middle
+// half cut one row of bars, 227 lines of one pixel).
+TEST(Json, ABandIsSplitWhereNoLineIsCut) {
+    const std::string dir = folder("band_edges");
+    write_file(dir + "/rows.pbm", bars_pbm(3200, 6000, 40, 14));
+    const Outcome o = run_tool({"--json", "--no-times", dir + "/rows.pbm"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_GT(json_number(o.out, "components"), 100000L);
+    // 150 rows of glyphs, three bars each, every line two pixels high
+    EXPECT_EQ(json_number(o.out, "lines"), 450);
+    static const std::regex box("\"box\": \\[(\\d+), (\\d+), (\\d+), (\\d+)\\], \"direction\"");
+    int lines = 0, whole = 0;
+    for (auto it = std::sregex_iterator(o.out.begin(), o.out.end(), box); it != std::sregex_iterator(); ++it) {
+        ++lines;
+        whole += std::stoi((*it)[4]) - std::stoi((*it)[2]) + 1 == 2;
+    }
+    EXPECT_EQ(lines, 450);
+    EXPECT_EQ(whole, lines);
+    std::system(("rm -rf " + quoted(dir)).c_str());
+}
+
+// ---- despeckling ---------------------------------------------------------------------
+
+// The scan with specks is despeckled by default, and says so; off leaves it.
+TEST(Despeckle, AScanFullOfSpecksIsDespeckledAndSaysSo) {
+    const std::string scan = sample_pages::generated_dir() + "/scan_specks.pbm";
+    if (access(scan.c_str(), R_OK) != 0) GTEST_SKIP() << "the build did not render " << scan;
+    const Outcome o = run_tool({"--json", "--no-times", scan});
+    const Outcome off = run_tool({"--json", "--no-times", "--despeckle", "off", scan});
+    const Outcome text = run_tool({"--despeckle=auto", scan});
+    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(off.status, 0) << off.err;
+    EXPECT_NE(o.out.find("\"despeckled\": true"), std::string::npos);
+    EXPECT_NE(off.out.find("\"despeckled\": false"), std::string::npos);
+    EXPECT_LT(json_number(o.out, "components"), json_number(off.out, "components") * 4 / 5);
+    EXPECT_EQ(json_number(o.out, "lines"), json_number(off.out, "lines"));
+    EXPECT_NE(text.out.find("degrees, despeckled\n"), std::string::npos) << text.out;
+    expect_schema(o.out, "document", "a despeckled page");
+    // a clean card is not, and its summary does not say it
+    EXPECT_EQ(run_tool({sample("card_tc")}).out.find("despeckled"), std::string::npos);
+}
+
+// ---- the kernel's result file --------------------------------------------------------
+
+// Whether this build reads (it has the recognizer).
+bool reads() {
+    static const int status = run_tool({"--read", sample("card_tc")}).status;
+    return status == 0;
+}
+
+// The result file of card_tc read alone, into a folder of its own.
+std::string card_result(const std::string &name) {
+    const std::string dir = folder("result_" + name);
+    const Outcome o = run_tool({"--result", dir, sample(name.c_str())});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string text = slurp(dir + "/" + name + ".txt");
+    std::system(("rm -rf " + quoted(dir)).c_str());
+    return text;
+}
+
+// The result replaces an old file whole and leaves no other file; a stale
+// file never passes for the page's (the kernel writes nothing for a name
+// beyond its 259 bytes), and a link at its place is not written through.
+TEST(Result, WrittenWholeAndAStaleFileNeverPassesForIt) {
+    if (!reads()) GTEST_SKIP() << "this build has no recognizer";
+    const std::string dir = folder("result"), want = card_result("card_tc");
+    ASSERT_NE(want.find("Ching-Han Chou\n"), std::string::npos) << want;
+    write_file(dir + "/card_tc.txt", "stale");
+    Outcome o = run_tool({"--result", dir, sample("card_tc")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(slurp(dir + "/card_tc.txt"), want);
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"card_tc.txt"});
+
+    // dir/NAME.txt longer than the kernel's 259 bytes: it writes nothing
+    const std::string name(size_t(std::max(8L, 260L - long(dir.size()))), 'n');
+    std::system(("cp " + quoted(sample("card_tc")) + " " + quoted(dir + "/" + name + ".pbm")).c_str());
+    write_file(dir + "/" + name + ".txt", "stale");
+    o = run_tool({"--result", dir, dir + "/" + name + ".pbm"});
+    EXPECT_EQ(o.status, 4) << o.err;
+    EXPECT_NE(o.err.find("cannot write the result file " + dir + "/" + name + ".txt: the kernel wrote nothing"),
+              std::string::npos) << o.err;
+    EXPECT_EQ(slurp(dir + "/" + name + ".txt"), "stale");
+
+    // a link at the result's place: left as it was, and so is what it names
+    write_file(dir + "/aside.txt", "aside");
+    std::remove((dir + "/card_tc.txt").c_str());
+    ASSERT_EQ(symlink("aside.txt", (dir + "/card_tc.txt").c_str()), 0);
+    o = run_tool({"--result", dir, sample("card_tc")});
+    EXPECT_EQ(o.status, 4) << o.err;
+    EXPECT_NE(o.err.find("it is not a plain file"), std::string::npos) << o.err;
+    EXPECT_EQ(slurp(dir + "/aside.txt"), "aside");
+    std::set<std::string> left;
+    for (const std::string &e : entries(dir)) left.insert(e);
+    EXPECT_EQ(left, (std::set<std::string>{"aside.txt", "card_tc.txt", name + ".pbm", name + ".txt"}));
+    std::system(("rm -rf " + quoted(dir)).c_str());
+}
+
+// card_tc above, card_logo below and rows of dots between them (dotted rules,
+// which are not read): more components than the pool holds, so the page is
+// read in bands, and its result holds both cards' results, in band order.
+TEST(Result, APageReadInBandsHoldsEveryBandsResultInOrder) {
+    if (!reads()) GTEST_SKIP() << "this build has no recognizer";
+    setMsgSeverity(L_SEVERITY_NONE);
+    PIX *top = pixRead(sample("card_tc").c_str());
+    PIX *bottom = pixRead(sample("card_logo").c_str());
+    ASSERT_TRUE(top && bottom);
+    const int w = pixGetWidth(top), h = 9000;
+    PIX *page = pixCreate(w, h, 1);
+    pixRasterop(page, 0, 0, w, pixGetHeight(top), PIX_SRC, top, 0, 0);
+    pixRasterop(page, 0, h - pixGetHeight(bottom), w, pixGetHeight(bottom), PIX_SRC, bottom, 0, 0);
+    for (int y = pixGetHeight(top) + 60; y < h - pixGetHeight(bottom) - 60; y += 16)
+        for (int x = 60; x < w - 60; x += 4) pixRasterop(page, x, y, 2, 2, PIX_SET, nullptr, 0, 0);
+    const std::string dir = folder("result_bands");
+    pixWrite((dir + "/cards.pbm").c_str(), page, IFF_PNM);
+    pixDestroy(&page);
+    pixDestroy(&top);
+    pixDestroy(&bottom);
+    const Outcome o = run_tool({"--result", dir, dir + "/cards.pbm"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("read in bands of rows"), std::string::npos) << o.out;
+    EXPECT_EQ(slurp(dir + "/cards.txt"), card_result("card_tc") + card_result("card_logo"));
+    std::set<std::string> left;
+    for (const std::string &e : entries(dir)) left.insert(e);
+    EXPECT_EQ(left, (std::set<std::string>{"cards.pbm", "cards.txt"}));
     std::system(("rm -rf " + quoted(dir)).c_str());
 }
 

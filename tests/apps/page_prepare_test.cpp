@@ -2,11 +2,16 @@
 // the Traditional Chinese card as it is, in grey under a shadow (adaptive finds
 // every line, one global level does not), turned by a few degrees (measured,
 // straightened, and the lines' boxes given back in the turned page's
-// coordinates), and turned with straightening switched off.
+// coordinates), and turned with straightening switched off; despeckling: which
+// sample pages are full of specks, a clean page of 11-point text whose every i
+// dot and full stop is kept even when despeckling is forced, and the same page
+// with specks and pin-holes strewn over it given back bit for bit.
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,5 +156,139 @@ TEST_P(Prepare, SaysWhatItDidAndTheFlowFindsTheLines) {
 
 INSTANTIATE_TEST_SUITE_P(Card, Prepare, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::to_string(i.index); });
+
+// ---- despeckling -------------------------------------------------------------------
+
+using page_prepare::Despeckle;
+
+// The image made ready with despeckling as mode; page says what was done.
+PIX *prepared(PIX *input, Despeckle mode, page_flow::Page &page) {
+    page_prepare::Options opt;
+    opt.despeckle = mode;
+    return page_prepare::prepare(input, opt, page);
+}
+
+int components(PIX *bin) {
+    l_int32 n = -1;
+    pixCountConnComp(bin, 8, &n);
+    return n;
+}
+
+bool same_bits(PIX *a, PIX *b) {
+    l_int32 same = 0;
+    return pixEqual(a, b, &same) == 0 && same == 1;
+}
+
+// Whether every pixel of the square of side s at (x, y) is set (ink) or clear.
+bool all_of(PIX *pix, int x, int y, int s, bool ink) {
+    if (x < 0 || y < 0 || x + s > pixGetWidth(pix) || y + s > pixGetHeight(pix)) return false;
+    for (int v = y; v < y + s; ++v)
+        for (int u = x; u < x + s; ++u) {
+            l_uint32 bit = 0;
+            pixGetPixel(pix, u, v, &bit);
+            if ((bit != 0) != ink) return false;
+        }
+    return true;
+}
+
+void fill(PIX *pix, int x, int y, int s, bool ink) {
+    for (int v = y; v < y + s; ++v)
+        for (int u = x; u < x + s; ++u) pixSetPixel(pix, u, v, ink ? 1 : 0);
+}
+
+// Which pages are full of specks (the default takes out their specks) and
+// which are not: the clean pages and cards, the one with the dakuten of small
+// kana and the serif cards with the dots of their small text, and the
+// photographed pages, whose threshold leaves tiny pieces of their own.
+TEST(Despeckle, OnlyAPageFullOfSpecksIsDespeckledByDefault) {
+    setMsgSeverity(L_SEVERITY_NONE);
+    struct Page {
+        const char *name;
+        bool generated;
+        bool speckled;
+    } const pages[] = {
+        {"page_en.pbm", false, false},          {"card_tc.pbm", false, false},
+        {"card_ja.pbm", true, false},           {"card_tc_serif.pbm", true, false},
+        {"card_ja_photo.jpg", true, false},     {"card_tc_serif_photo.jpg", true, false},
+        {"page_vertical_photo.jpg", true, false}, {"scan_specks_photo.jpg", true, false},
+        {"scan_specks.pbm", true, true},        {"scan_specks_skew.pbm", true, true},
+    };
+    for (const Page &c : pages) {
+        const std::string dir = c.generated ? sample_pages::generated_dir() : sample_pages::samples_dir();
+        Held input(pixRead((dir + "/" + c.name).c_str()));
+        if (!input.pix && c.generated) continue;  // the build could not render it
+        ASSERT_NE(input.pix, nullptr) << c.name;
+        page_flow::Page page, plain;
+        Held bin(prepared(input.pix, Despeckle::automatic, page));
+        Held off(prepared(input.pix, Despeckle::off, plain));
+        ASSERT_TRUE(bin.pix && off.pix) << c.name;
+        EXPECT_EQ(page.despeckled, c.speckled) << c.name;
+        EXPECT_FALSE(plain.despeckled) << c.name;
+        if (c.speckled) {
+            // a quarter of the pieces and more were specks
+            EXPECT_LT(components(bin.pix), components(off.pix) * 3 / 4) << c.name;
+        } else {
+            // the bits, and the grey the recogniser reads, as they were
+            EXPECT_TRUE(same_bits(bin.pix, off.pix)) << c.name;
+            EXPECT_EQ(page.grey, plain.grey) << c.name;
+        }
+    }
+}
+
+// page_en is 300 dpi text of 46 pixels (11 points): despeckling forced on
+// takes none of its i dots and full stops, nor anything else of its ink.
+TEST(Despeckle, ForcedOnAClean300DpiPageKeepsEveryDotAndFullStop) {
+    setMsgSeverity(L_SEVERITY_NONE);
+    Held input(pixRead((sample_pages::samples_dir() + "/page_en.pbm").c_str()));
+    ASSERT_NE(input.pix, nullptr);
+    page_flow::Page page;
+    Held bin(prepared(input.pix, Despeckle::on, page));
+    ASSERT_NE(bin.pix, nullptr);
+    EXPECT_TRUE(page.despeckled);
+    // the input itself is left as it was
+    l_int32 ink_in = 0, ink_out = 0;
+    pixCountPixels(input.pix, &ink_in, nullptr);
+    pixCountPixels(bin.pix, &ink_out, nullptr);
+    EXPECT_EQ(components(bin.pix), components(input.pix));
+    EXPECT_GE(ink_out, ink_in);  // pin-holes filled at most, no ink taken
+    Held lost(pixSubtract(nullptr, input.pix, bin.pix));
+    l_int32 gone = -1;
+    pixCountPixels(lost.pix, &gone, nullptr);
+    EXPECT_EQ(gone, 0);
+}
+
+// page_en with black specks of 1 to 3 pixels strewn over its paper (two
+// pixels at least from any ink) and white pin-holes of 1 and 2 pixels in its
+// strokes (ink all round them): by default the page is found full of them and
+// given back exactly as it was drawn, its i dots and full stops with it.
+TEST(Despeckle, SpecksAndPinHolesStrewnOverAPageAreTakenOutAndNothingElse) {
+    setMsgSeverity(L_SEVERITY_NONE);
+    Held clean(pixRead((sample_pages::samples_dir() + "/page_en.pbm").c_str()));
+    ASSERT_NE(clean.pix, nullptr);
+    Held dirty(pixCopy(nullptr, clean.pix));
+    const int w = pixGetWidth(clean.pix), h = pixGetHeight(clean.pix);
+    std::mt19937 rng(17);
+    int specks = 0, holes = 0;
+    while (specks < 1500) {
+        const int s = 1 + int(rng() % 3), x = int(rng() % unsigned(w)), y = int(rng() % unsigned(h));
+        if (!all_of(dirty.pix, x - 2, y - 2, s + 4, false)) continue;
+        fill(dirty.pix, x, y, s, true);
+        ++specks;
+    }
+    for (int tries = 0; holes < 600 && tries < 10000000; ++tries) {
+        const int s = 1 + int(rng() % 2), x = int(rng() % unsigned(w)), y = int(rng() % unsigned(h));
+        if (!all_of(dirty.pix, x - 1, y - 1, s + 2, true)) continue;
+        fill(dirty.pix, x, y, s, false);
+        ++holes;
+    }
+    ASSERT_EQ(holes, 600) << "the strokes took too few pin-holes";
+    ASSERT_GT(components(dirty.pix), components(clean.pix) + 1000);
+    page_flow::Page page;
+    Held bin(prepared(dirty.pix, Despeckle::automatic, page));
+    ASSERT_NE(bin.pix, nullptr);
+    EXPECT_TRUE(page.despeckled);
+    EXPECT_TRUE(same_bits(bin.pix, clean.pix));
+    EXPECT_EQ(components(bin.pix), components(clean.pix));
+}
 
 }  // namespace
