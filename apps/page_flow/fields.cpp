@@ -22,17 +22,18 @@
 // when it keeps the number of characters, leaves every fixed character and every
 // digit that was already there as it was, and puts a character of the place's
 // kind at each place it changes: the reader writes the characters back into its
-// records one for one. Two slips the patterns cannot mend are mended by the rules
-// themselves: the closing bracket of an area code read as a digit ("(040 2251"),
-// and kana or round letters among CJK numerals ("五ハーニ" for 五八一二).
+// records one for one. The place names of an address (the places files) go
+// through match_wordlist too: a stretch one misread character off a county,
+// city, district or prefecture, where no other name is as near. Two slips the
+// patterns cannot mend are mended by the rules themselves: the closing bracket
+// of an area code read as a digit ("(040 2251"), and kana or round letters among
+// CJK numerals ("五ハーニ" for 五八一二).
 //
 // The matchers read a byte with the high bit set as the lead byte of a double-byte
-// character, so every character goes into them as its code in the code set: the
-// BIG5 and GB codes come through the code front ends (Unicode to class index,
-// class index to code), the single bytes of code page 1252 through the kernel's
-// table of that code page, and the Shift-JIS and KSC codes, which neither the
-// front ends nor the code-table files give from Unicode, from a table made once
-// the other way round: every class index of the set, its code and its Unicode.
+// character, so every character goes into them as its code in the code set, from
+// the code set's map (code_map.h), the one the reader takes its class indexes
+// from; a single high byte of code page 1252 would be read as a lead byte, so it
+// goes in as a stand-in that matches nothing.
 #include "fields.h"
 
 #include <algorithm>
@@ -40,8 +41,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <unordered_map>
 
+#include "code_map.h"
 #include "ocrkernel/codecvt.h"
 #include "ocrkernel/results.h"
 #include "ocrkernel/strmatch.h"
@@ -202,49 +203,25 @@ bool single_byte_set(int set) {
     return set != CODE_BIG5 && set != CODE_GB && set != CODE_SJIS && set != CODE_KSC;
 }
 
-// The Unicode units of a double-byte code set turned into its codes: every class
-// index of the set, its code (IndexToCode) and its Unicode (Index_to_code with the
-// display set CODE_UNICODE), the first index of a unit winning. Made once.
-const std::unordered_map<char32_t, uint16_t> &unicode_to_code_table(int set) {
-    static std::map<int, std::unordered_map<char32_t, uint16_t>> tables;
-    auto found = tables.find(set);
-    if (found != tables.end()) return found->second;
-    std::unordered_map<char32_t, uint16_t> &table = tables[set];
-    const int32_t last = set == CODE_SJIS ? OCRK_SJIS_LAST_INDEX : OCRK_KSC_LAST_INDEX;
-    SetCodeParameter(CODE_UNICODE, set);
-    for (int32_t index = 1; index <= last; ++index) {
-        const uint16_t code = IndexToCode(index);
-        if (code < 0x8000) continue;
-        const uint16_t unit = Index_to_code(index);
-        if (unit < 0x80 || unit == 0xFFFD || (unit >= 0xD800 && unit < 0xE000)) continue;
-        table.emplace(unit, code);
-    }
-    return table;
-}
-
-// The codes of the characters in one code set, asked of the kernel once each.
+// The codes of the characters in one code set, from its map.
 class Transcoder {
 public:
-    explicit Transcoder(int set) : set_(set) {}
+    explicit Transcoder(int set) : set_(set), map_(code_map::of(set)) {}
     int set() const { return set_; }
 
     // The code of a character: the byte itself below 0x80, else the double-byte
     // code (lead byte * 256 + trail byte) or the single byte of the 1252 set; 0
     // when the set has none.
-    uint16_t code(char32_t cp) {
+    uint16_t code(char32_t cp) const {
         if (cp < 0x80) return static_cast<uint16_t>(cp);
         if (cp > 0xFFFF) return 0;
-        auto found = cache_.find(cp);
-        if (found != cache_.end()) return found->second;
-        const uint16_t c = convert(cp);
-        cache_.emplace(cp, c);
-        return c;
+        return map_.code(cp);
     }
 
     // The bytes a character goes into the matchers as: its code, or stand_in for
     // a character without a double-byte code or an ASCII one (a single high byte
     // of the 1252 set would be read as a lead byte).
-    std::string bytes(char32_t cp) {
+    std::string bytes(char32_t cp) const {
         const uint16_t c = code(cp);
         if (c == 0) return std::string(1, stand_in);
         if (c < 0x80) return std::string(1, char(c));
@@ -253,28 +230,8 @@ public:
     }
 
 private:
-    uint16_t convert(char32_t cp) {
-        const auto unit = static_cast<uint16_t>(cp);
-        if (set_ == CODE_BIG5 || set_ == CODE_GB) {
-            SetCodeParameter(CODE_UNICODE, set_);
-            const int32_t index = Code_to_index_for_train(unit);
-            if (index == 0) return 0;
-            SetCodeParameter(set_, set_);
-            const uint16_t c = Index_to_code(index);
-            return c >= 0x8000 ? c : 0;  // a unit outside the set comes back as "?"
-        }
-        if (set_ == CODE_SJIS || set_ == CODE_KSC) {
-            const auto &table = unicode_to_code_table(set_);
-            auto found = table.find(cp);
-            return found == table.end() ? 0 : found->second;
-        }
-        char byte[2] = {0, 0};
-        if (OCR_WideCharToMultiByte(1252, 0, &unit, 1, byte, 1, nullptr, nullptr) != 1) return 0;
-        return static_cast<unsigned char>(byte[0]);
-    }
-
     int set_;
-    std::unordered_map<char32_t, uint16_t> cache_;
+    const code_map::CodeMap &map_;
 };
 
 // The code parameters as found, put back when the rules are done.
@@ -342,6 +299,16 @@ struct PreparedWords {
         bool latin;
     };
     std::vector<InnerWord> inner;
+    // the place names the set can write, by number of characters
+    struct Place {
+        std::u32string key;
+        std::string bytes;
+        bool top;
+        size_t parent;  // characters of the place it lies in before it
+    };
+    std::map<size_t, std::vector<Place>> places;
+    std::map<std::u32string, bool> place_keys;  // every place name: whether it starts with a top one
+    size_t longest_place = 0;
 };
 
 PreparedWords prepare(const WordLists &lists, Transcoder &tc) {
@@ -360,6 +327,24 @@ PreparedWords prepare(const WordLists &lists, Transcoder &tc) {
         p.by_key.emplace(key, p.labels.size());
         p.labels.push_back({w.kind, cps, key, latin});
     }
+    for (const WordLists::Place &w : lists.places()) {
+        std::vector<char32_t> cps;
+        if (!decode_all(w.text, cps) || cps.size() < 3) continue;
+        const std::u32string key(cps.begin(), cps.end());
+        std::string bytes;
+        for (char32_t c : key) bytes += tc.bytes(c);
+        if (bytes.find(stand_in) != std::string::npos || bytes.size() > OCRK_MATCH_MAX_LEN) continue;
+        auto seen = p.place_keys.find(key);
+        if (seen != p.place_keys.end()) {
+            seen->second = seen->second || w.top;
+            continue;
+        }
+        p.place_keys.emplace(key, w.top);
+        p.places[key.size()].push_back({key, bytes, w.top, w.parent});
+        p.longest_place = std::max(p.longest_place, key.size());
+    }
+    for (auto &[len, group] : p.places)
+        for (PreparedWords::Place &pl : group) pl.top = p.place_keys[pl.key];
     // The fuzzy groups: keys of two characters or more that the set can write.
     for (const Label &l : p.labels) {
         if (l.key.size() < 2) continue;
@@ -475,8 +460,11 @@ bool beside_numeral(const std::vector<Glyph> &g, size_t b, size_t e, size_t i) {
 // them, CJK numerals, the marks of a number and blanks (a reader may put blanks
 // between any two characters); digits gets the number of digits (look-alikes and
 // numerals included). After eight digits, a group of digits after blanks that
-// opens with 0, + or ( starts another number ("(02) 2960-1234 0921-555-888").
-size_t number_end(const std::vector<Glyph> &g, size_t b, size_t e, int &digits) {
+// opens with 0, + or ( starts another number ("(02) 2960-1234 0921-555-888"),
+// and so does, on a card of a set that national_start knows (set), one of a
+// label read as digits before such a group ("051-745-2290  8. 051-745-2291").
+size_t national_start(const std::vector<Glyph> &g, size_t b, size_t e, int set);
+size_t number_end(const std::vector<Glyph> &g, size_t b, size_t e, int &digits, int set = -1) {
     const std::vector<char32_t> places = digit_places(g, b, e);
     auto digit_at = [&](size_t i) {
         return places[i] != 0 || cjk_numeral(g[i].f) >= 0 || beside_numeral(g, b, e, i);
@@ -500,6 +488,7 @@ size_t number_end(const std::vector<Glyph> &g, size_t b, size_t e, int &digits) 
                     group += digit_at(k);
                 const char32_t first = g[j].f;
                 if ((first == '0' && group >= 3) || ((first == '+' || first == '(') && group >= 2)) break;
+                if (set >= 0 && national_start(g, j, e, set) != j) break;
             }
             i = j;
             continue;
@@ -526,19 +515,48 @@ bool is_extension(const std::vector<Glyph> &g, size_t b, size_t e) {
     return true;
 }
 
+// Whether a number at b opens as the numbers of Taiwan, Japan and Korea do,
+// with the 0 of the area code (or a bracket before it, or a "+"): a CJK zero,
+// a 0 or a look-alike of one.
+bool opens_with_zero(const std::vector<Glyph> &g, size_t b) {
+    const char32_t f = g[b].f;
+    return f == '0' || f == '+' || f == '(' || f == '{' || f == '[' || digit_look_alike(f) == '0' ||
+           cjk_numeral(f) == 0;
+}
+
+// Where the first number of [b, e) starts: on a BIG5, Shift-JIS or KSC card, a
+// group of digits that does not open with a zero, before one that does and
+// makes a number of six digits or more, is none of it (a label the
+// recogniser read as digits: "11013116  010-9152-3348", "10.  051-745-2290");
+// anywhere else at b.
+size_t national_start(const std::vector<Glyph> &g, size_t b, size_t e, int set) {
+    if (set != CODE_BIG5 && set != CODE_SJIS && set != CODE_KSC) return b;
+    if (b >= e || opens_with_zero(g, b) || !(is_digit(g[b].f) || digit_look_alike(g[b].f))) return b;
+    size_t j = b;
+    while (j < e && !is_blank(g[j].f) && (is_digit(g[j].f) || digit_look_alike(g[j].f))) ++j;
+    while (j < e && (is_blank(g[j].f) || is_number_mark(g[j].f) || is_label_mark(g[j].f)) && g[j].f != '(' &&
+           g[j].f != '+')
+        ++j;
+    if (j >= e || !opens_with_zero(g, j)) return b;
+    int digits = 0;
+    number_end(g, j, e, digits);
+    return digits >= 6 ? j : b;
+}
+
 // The numbers of [b, e) when it holds nothing else: numbers of six digits or
 // more one after another, apart by value separators or blanks, the last one
 // followed by nothing but an extension or at most two other characters; empty
 // when [b, e) is something else.
-std::vector<std::pair<size_t, size_t>> numbers_in(const std::vector<Glyph> &g, size_t b, size_t e) {
+std::vector<std::pair<size_t, size_t>> numbers_in(const std::vector<Glyph> &g, size_t b, size_t e, int set) {
     std::vector<std::pair<size_t, size_t>> out;
     trim(g, b, e);
     for (size_t i = b; i < e;) {
         size_t s = i;
         while (s < e && (is_blank(g[s].f) || is_value_separator(g[s].f))) ++s;
         if (s >= e) break;
+        s = national_start(g, s, e, set);
         int digits = 0;
-        const size_t end = number_end(g, s, e, digits);
+        const size_t end = number_end(g, s, e, digits, set);
         if (digits < 6) {
             size_t rest = 0;
             for (size_t k = i; k < e; ++k) rest += !is_blank(g[k].f);
@@ -770,8 +788,10 @@ bool ends_in_postcode(const std::vector<Glyph> &g, size_t b, size_t e) {
 }
 
 // Address words. An ideograph or hangul word counts where it ends a word (hangul:
-// before a blank, a digit or the line's end); a line is an address line with two
-// of them, one and a digit, a postcode mark, or a Latin street word and a digit.
+// before a blank, a digit or the line's end; a road's 로 and 길 only before a
+// number, a floor's, room's or lot's 층, 호 and 번지 only after one); a line is an
+// address line with two of them, one and a digit, a postcode mark, or a Latin
+// street word and a digit.
 bool is_address(const std::vector<Glyph> &g, size_t b, size_t e) {
     static const std::u32string strong[] = {U"丁目", U"番地", U"〒", U"특별시", U"광역시"};
     static const std::u32string weak = U"市區区路街號号樓楼県縣县都府省鎮镇鄉乡巷弄段層层室町";
@@ -799,7 +819,22 @@ bool is_address(const std::vector<Glyph> &g, size_t b, size_t e) {
         for (const std::u32string &h : hangul) {
             if (i + h.size() > e || t.compare(i - b, h.size(), h) != 0) continue;
             const size_t after = i + h.size();
-            if (after == e || is_blank(g[after].f) || is_digit(g[after].f) || g[after].f == ',') ++marks;
+            if (!(after == e || is_blank(g[after].f) || is_digit(g[after].f) || g[after].f == ',')) continue;
+            // a road (로, 길) is numbered after it, a floor, a room or a lot (층, 호,
+            // 번지) before it: without the number they are the particle 으로, 길
+            // (a way) and the like of any Korean sentence
+            const bool road = h == U"로" || h == U"길";
+            const bool numbered = h == U"층" || h == U"호" || h == U"번지";
+            if (road) {
+                size_t n = after;
+                while (n < e && is_blank(g[n].f)) ++n;
+                if (n >= e || !is_digit(g[n].f)) continue;
+            } else if (numbered) {
+                size_t n = i;
+                while (n > b && is_blank(g[n - 1].f)) --n;
+                if (n == b || !is_digit(g[n - 1].f)) continue;
+            }
+            ++marks;
         }
     }
     if (marks >= 2 || (marks >= 1 && digit)) return true;
@@ -1162,7 +1197,7 @@ Kind shape_kind(const PreparedWords &pw, const std::vector<Glyph> &g, size_t b, 
     for (auto [tb, te] : toks)
         if (is_web_token(g, tb, te) && (toks.size() <= 2 || starts_web(g, tb, te))) return Kind::url;
     if (starts_web(squeezed, 0, squeezed.size())) return Kind::url;
-    const auto numbers = numbers_in(g, b, e);
+    const auto numbers = numbers_in(g, b, e, set);
     if (!numbers.empty() && digits_of(g, numbers[0].first, numbers[0].second).size() >= 7)
         return number_kind(g, numbers[0].first, numbers[0].second, set);
     for (size_t i = b; i < e; ++i)
@@ -1183,16 +1218,20 @@ void split_numbers(const std::vector<Glyph> &g, std::vector<Segment> &segs, int 
             out.push_back(s);
             continue;
         }
-        const auto numbers = numbers_in(g, s.value_begin, s.end);
+        const auto numbers = numbers_in(g, s.value_begin, s.end, set);
         if (numbers.size() < 2) {
             out.push_back(s);
+            // the value starts at the number (past a label read as digits)
+            if (numbers.size() == 1 && !s.labelled) out.back().value_begin = numbers[0].first;
             continue;
         }
+        // each number a value, what stands between two (a separator, a label
+        // read as digits) before the second
         for (size_t k = 0; k < numbers.size(); ++k) {
             Segment n = s;
-            n.begin = k == 0 ? s.begin : numbers[k].first;
+            n.begin = k == 0 ? s.begin : numbers[k - 1].second;
             n.value_begin = numbers[k].first;
-            n.end = k + 1 < numbers.size() ? numbers[k + 1].first : s.end;
+            n.end = k + 1 < numbers.size() ? numbers[k].second : s.end;
             if (!s.labelled) n.kinds = {number_kind(g, numbers[k].first, numbers[k].second, set)};
             out.push_back(n);
         }
@@ -1223,6 +1262,9 @@ void segment_line(Line &line, LineState &st, LabelReader &reader, const Prepared
         // the first reading of a label here whose value has the shape of its kind
         bool taken = false;
         for (const LabelHit &hit : reader.read_all(g, p)) {
+            // Korean is written with word spaces: a Hangul label is a word of
+            // its own, not the start of a longer one (장소가 is no 주소)
+            if (!hit.whole && is_hangul(g[hit.begin].f)) continue;
             // labels joined by "/" or "&" ("Tel/Fax") share the value after the last
             Found f{hit, {hit.kind}, {hit}, hit.value_begin};
             for (;;) {
@@ -1290,7 +1332,7 @@ void segment_line(Line &line, LineState &st, LabelReader &reader, const Prepared
             while (colon < a.end && g[colon].f != ':' && !is_digit(g[colon].f) && marks <= 5)
                 marks += !is_blank(g[colon++].f);
             if (colon >= a.end || g[colon].f != ':' || marks == 0 || marks > 5) continue;
-            const auto numbers = numbers_in(g, colon + 1, a.end);
+            const auto numbers = numbers_in(g, colon + 1, a.end, set);
             if (numbers.empty() || digits_of(g, numbers[0].first, numbers[0].second).size() < 7) continue;
             a.value_begin = colon + 1;
             a.kinds = {number_kind(g, numbers[0].first, numbers[0].second, set)};
@@ -1525,13 +1567,160 @@ void correct_address_token(Line &line, LineState &st, Transcoder &tc, size_t b, 
     correct_with_pattern(line, st, tc, b, e, place);
 }
 
-void correct_values(Line &line, LineState &st, Transcoder &tc) {
+// The characters of an address that name its parts (a road, a lane, a number, a
+// floor, a district): a place name differing from the address only there is
+// another part, not the place misread (大安路 is a road, not 大安區).
+bool is_address_part(char32_t c) {
+    static const std::u32string parts =
+        U"市區区路街號号樓楼県縣县都道府省州鎮镇鄉乡村巷弄段層层室町丁目番地郡島岛"
+        U"시도구군읍면동리로길층호가";
+    return parts.find(c) != std::u32string::npos;
+}
+
+// The characters that end the name of a road or a lane.
+bool is_road(char32_t c) {
+    static const std::u32string roads = U"路街道巷弄段通로길";
+    return roads.find(c) != std::u32string::npos;
+}
+
+// What a stretch of an address is among the place names of its length: the
+// name it is, or the one name it differs from in one character (in one of each
+// part of a name written after the place it lies in: 核州市西浙区 is 杭州市西湖区,
+// 天津市河西新区 no 天津市滨海新区), the unit at the end of a lone name of fewer
+// than five characters as written, the kernel's match_wordlist agreeing, where
+// no other name differs as little. A differing character that names a part of
+// an address itself is no slip.
+enum class PlaceMatch { none, exact, corrected };
+PlaceMatch match_place(const PreparedWords &pw, Transcoder &tc, const std::u32string &stretch,
+                       std::u32string &name) {
+    const auto group = pw.places.find(stretch.size());
+    if (group == pw.places.end()) return PlaceMatch::none;
+    if (pw.place_keys.count(stretch)) {
+        name = stretch;
+        return PlaceMatch::exact;
+    }
+    const size_t n = stretch.size();
+    std::vector<const PreparedWords::Place *> close;
+    size_t least = 3;
+    for (const PreparedWords::Place &pl : group->second) {
+        // each part (the place it lies in, the place) one character off at most
+        size_t differ = 0;
+        bool fits = true;
+        for (size_t from : {size_t(0), pl.parent}) {
+            const size_t to = from == 0 && pl.parent ? pl.parent : n;
+            size_t part_differ = 0;
+            for (size_t i = from; i < to; ++i)
+                if (pl.key[i] != stretch[i]) {
+                    ++part_differ;
+                    // a part of an address itself is no slip; the unit of a lone
+                    // short name is its anchor
+                    fits = fits && !is_address_part(stretch[i]) &&
+                           (i + 1 < to || pl.parent || to - from >= 5);
+                }
+            fits = fits && part_differ <= 1;
+            differ += part_differ;
+            if (!pl.parent) break;
+        }
+        if (!fits) continue;
+        if (differ < least) {
+            least = differ;
+            close.clear();
+        }
+        if (differ == least) close.push_back(&pl);
+    }
+    if (close.size() != 1) return PlaceMatch::none;  // none, or no one best
+    // the kernel's matcher over the names that come near
+    std::string s;
+    for (char32_t c : stretch) s += tc.bytes(c);
+    if (s.find(stand_in) != std::string::npos || s.size() > OCRK_MATCH_MAX_LEN) return PlaceMatch::none;
+    std::string list;
+    std::vector<const PreparedWords::Place *> asked;
+    for (const PreparedWords::Place &pl : group->second) {
+        size_t differ = 0;
+        for (size_t i = 0; i < n; ++i) differ += pl.key[i] != stretch[i];
+        if (differ > least + 1) continue;
+        list += pl.bytes + '\0';
+        asked.push_back(&pl);
+    }
+    std::array<char, 2 * OCRK_MATCH_MAX_LEN + 2> buf{};
+    std::memcpy(buf.data(), s.data(), s.size());
+    std::array<int16_t, OCRK_MATCH_MAX_LEN> map{};
+    const int best = match_wordlist(buf.data(), list.data(), static_cast<int16_t>(asked.size()), map.data());
+    if (best < 0 || asked[size_t(best)] != close[0]) return PlaceMatch::none;
+    name = close[0]->key;
+    return PlaceMatch::corrected;
+}
+
+// The place names of an address value [b, e): in each run of CJK characters
+// (blanks inside left aside), from its start, the longest stretch of three
+// characters or more that is a place name or one misread (match_place) is taken
+// and corrected, and the search goes on after it. A lone character before a
+// division that lies in no other at the very start of the value (人台中市) is a
+// speck or a piece of a logo read as a character: it becomes a blank.
+void correct_places(Line &line, LineState &st, Transcoder &tc, const PreparedWords &pw, size_t b, size_t e) {
+    if (pw.places.empty()) return;
+    const std::vector<Glyph> &g = st.g;
+    size_t first = b;
+    while (first < e && is_blank(g[first].f)) ++first;
+    for (size_t i = first; i < e;) {
+        std::vector<size_t> run;  // the glyphs of a run of CJK characters
+        while (i < e && (is_blank(g[i].f) || is_cjk(g[i].f))) {
+            if (!is_blank(g[i].f)) run.push_back(i);
+            ++i;
+        }
+        if (run.empty()) {
+            ++i;
+            continue;
+        }
+        auto found_at = [&](size_t k, std::u32string &name, size_t &len) {
+            for (len = std::min(run.size() - k, pw.longest_place); len >= 3; --len) {
+                std::u32string stretch;
+                for (size_t j = k; j < k + len; ++j) stretch += g[run[j]].f;
+                const PlaceMatch m = match_place(pw, tc, stretch, name);
+                if (m != PlaceMatch::none) return true;
+            }
+            return false;
+        };
+        for (size_t k = 0; k < run.size();) {
+            std::u32string name;
+            size_t len = 0;
+            bool found = found_at(k, name, len);
+            // a name whose unit came out as another character, before a road's
+            // (成功二路 is a road, not 成功鎮 and 路) or before that unit itself
+            // (河西新区 is a district of its own, not 河西区 and 区)
+            if (found && name.back() != g[run[k + len - 1]].f && k + len < run.size() &&
+                (is_road(g[run[k + len]].f) || g[run[k + len]].f == name.back()))
+                found = false;
+            if (!found) {
+                if (k == 0 && run[0] == first && run.size() > 3 && !is_address_part(g[run[0]].f)) {
+                    std::u32string next;
+                    size_t next_len = 0;
+                    if (found_at(1, next, next_len) && pw.place_keys.at(next)) {
+                        set_glyph(line, st, run[0], ' ');
+                        for (size_t j = 0; j < next_len; ++j)
+                            if (g[run[1 + j]].f != next[j]) set_glyph(line, st, run[1 + j], next[j]);
+                        k = 1 + next_len;
+                        continue;
+                    }
+                }
+                ++k;
+                continue;
+            }
+            for (size_t j = 0; j < len; ++j)
+                if (g[run[k + j]].f != name[j]) set_glyph(line, st, run[k + j], name[j]);
+            k += len;
+        }
+    }
+}
+
+void correct_values(Line &line, LineState &st, Transcoder &tc, const PreparedWords &pw) {
     for (const Segment &s : st.segments) {
         const Kind k = s.kinds[0];
         if (is_number_kind(k)) {
             correct_number(line, st, tc, s.value_begin, s.end);
         } else if (k == Kind::address) {
             correct_postcode(line, st, tc, s.value_begin, s.end);
+            correct_places(line, st, tc, pw, s.value_begin, s.end);
         } else if (k == Kind::email || k == Kind::url) {
             for (auto [tb, te] : tokens(st.g, s.value_begin, s.end))
                 if (k == Kind::email ? is_mail_token(st.g, tb, te) : is_web_token(st.g, tb, te))
@@ -1661,6 +1850,64 @@ void collect(const std::vector<Line> &lines, const std::vector<LineState> &state
     }
 }
 
+// The places files of a folder: one place a line, its spellings apart by
+// blanks, a division of the place above it one tab further in.
+bool load_places(const std::string &dir, std::vector<WordLists::Place> &places, std::string &error) {
+    static const char *const files[] = {"places_zh_hant.txt", "places_zh_hans.txt", "places_ja.txt",
+                                        "places_ko.txt"};
+    for (const char *name : files) {
+        const std::string path = dir + name;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            error = "cannot open " + path;
+            return false;
+        }
+        std::vector<std::vector<std::string>> above;  // the spellings of the places above, by depth
+        std::string text;
+        int lineno = 0;
+        while (std::getline(in, text)) {
+            ++lineno;
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            auto bad = [&](const std::string &why) {
+                error = path + ":" + std::to_string(lineno) + ": " + why;
+                return false;
+            };
+            if (lineno == 1 && starts_with(text, "\xEF\xBB\xBF")) return bad("a byte-order mark");
+            if (text.empty() || text[0] == '#') continue;
+            size_t depth = 0;
+            while (depth < text.size() && text[depth] == '\t') ++depth;
+            if (depth > above.size()) return bad("a division of no place (a tab too many)");
+            std::vector<char32_t> cps;
+            if (!decode_all(text, cps)) return bad("not UTF-8");
+            std::vector<std::string> spellings;
+            std::string word;
+            for (size_t i = depth; i <= text.size(); ++i) {
+                if (i == text.size() || text[i] == ' ') {
+                    if (!word.empty()) spellings.push_back(word);
+                    word.clear();
+                } else if (text[i] == '\t') {
+                    return bad("a tab inside the line");
+                } else {
+                    word += text[i];
+                }
+            }
+            if (spellings.empty()) return bad("no place");
+            above.resize(depth);
+            for (const std::string &w : spellings) {
+                places.push_back({w, depth == 0, 0});
+                if (depth > 0)
+                    for (const std::string &parent : above.back()) {
+                        std::vector<char32_t> before;
+                        decode_all(parent, before);
+                        places.push_back({parent + w, depth == 1, before.size()});
+                    }
+            }
+            above.push_back(spellings);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 const KindInfo &info(Kind k) {
@@ -1711,7 +1958,10 @@ bool WordLists::load(const std::string &folder, std::string &error) {
             words.push_back({kind, word});
         }
     }
+    std::vector<Place> places;
+    if (!load_places(dir, places, error)) return false;
     words_ = std::move(words);
+    places_ = std::move(places);
     error.clear();
     return true;
 }
@@ -1733,7 +1983,7 @@ void read_fields(std::vector<Line> &lines, int codeset, const WordLists &lists, 
         segment_line(line, st, reader, pw, set);
     }
     find_names(lines, states);
-    for (size_t li = 0; li < lines.size(); ++li) correct_values(lines[li], states[li], tc);
+    for (size_t li = 0; li < lines.size(); ++li) correct_values(lines[li], states[li], tc, pw);
     for (size_t li = 0; li < lines.size(); ++li) {
         Line &line = lines[li];
         const LineState &st = states[li];

@@ -38,7 +38,8 @@ const std::vector<KindInfo> &kinds();
 struct Line {
     // in: each character as UTF-8 (one code point), a blank as " ", in reading
     // order; read_fields may replace characters by their corrections, one for
-    // one, so the count stays
+    // one, so the count stays (a blank in place of a character that is none: a
+    // speck read as one)
     std::vector<std::string> chars;
     ocr_rect box{};         // the line's box on the page
     char direction = 'h';   // 'h' across, 'v' down
@@ -57,21 +58,33 @@ struct Fields {
     std::vector<std::string> phone, mobile, fax, email, url;
 };
 
-// The label words of the five languages, from the files of a folder
-// (data/wordlists/ in the source tree, installed beside the code tables).
+// The label words of the five languages and the place names of four, from the
+// files of a folder (data/wordlists/ in the source tree, installed beside the
+// code tables).
 class WordLists {
 public:
-    // false, with error set, when a file is missing or not what is described in
-    // the folder's README
+    // true when every file was read; false, with error set (the file and line),
+    // when a file is missing or not what is described in the folder's README
     bool load(const std::string &folder, std::string &error);
     struct Word {
         Kind kind;
         std::string text;  // UTF-8
     };
     const std::vector<Word> &words() const { return words_; }
+    // A place name: every spelling of every administrative division of the
+    // places files, alone and written after each spelling of the division it
+    // lies in ("新北市", "板橋區", "新北市板橋區"); top says whether it starts with
+    // a division that lies in none of the files' others.
+    struct Place {
+        std::string text;  // UTF-8
+        bool top;
+        size_t parent = 0;  // characters of the place it lies in written before it
+    };
+    const std::vector<Place> &places() const { return places_; }
 
 private:
     std::vector<Word> words_;
+    std::vector<Place> places_;
 };
 
 // Gives every line and character its kind, corrects the label words and the

@@ -13,12 +13,12 @@
 //               cell the recogniser read nothing in (a speck) released;
 //   candidates  each symbol's alternatives (at most ten) become class indexes of
 //               the page's code set: the character goes to its code through the
-//               code set's table (the kernel's OCR_MultiByteToWideChar read
-//               backwards, made once a process), the code to its index with
-//               Code_to_index_for_train_with_offset, and an alternative whose
-//               index does not give the code back is not one of the code set's
-//               characters and is left out; distances rise with falling
-//               confidence; confirm_idx is the first confidence in 32nds;
+//               code set's map (code_map.h, made once a process), the code to
+//               its index with Code_to_index_for_train_with_offset, and an
+//               alternative whose index does not give the code back is not one
+//               of the code set's characters and is left out; distances rise
+//               with falling confidence; confirm_idx is the first confidence in
+//               32nds;
 //               char_type 1 for a double-byte character, 2 for a single-byte one;
 //   filters     on a BIG5 page the Hong Kong candidates go
 //               (OCR_RemoveHongKongCharacter: Taiwan's BIG5 has none of them); a
@@ -32,11 +32,11 @@
 //   joins       a label fragment (at most four characters, or one ending in a
 //               colon) on the same row as the line after it is joined to it with
 //               OCR_AppendLine, unless a rule stands between them (table cells);
-//   blanks      find_max_tabline_space_num brings back the wide spaces, and a
-//               word the recogniser began after a space gets one blank
-//               (OCR_RecordSpaceInformation) where none stands, unless both
-//               sides are double-byte characters (the recogniser takes every
-//               Chinese character for a word of its own);
+//   blanks      find_max_tabline_space_num brings back the wide spaces; then
+//               each gap keeps its blanks, or a word the recogniser began there
+//               gets one (OCR_RecordSpaceInformation), only where the page shows
+//               the gap wider than the line's letter gaps (settle_blanks: by
+//               more between two CJK characters, which have no word spaces);
 //   sizes       RecordRelativeSizeOfField gives every line its size class,
 //               measured on every line first (all lines carry a body field's fid
 //               then) and again on the body fields once they are known;
@@ -50,14 +50,10 @@
 #include "page_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 
+#include "code_map.h"
 #include "corral/corral.h"
 #include "line_image.h"
 #include "utf8_text.h"
@@ -86,66 +82,7 @@ using utf8_text::encode;
 
 // ---- the code set's characters -------------------------------------------------------
 
-uint32_t code_page_of(int codeset) {
-    switch (codeset) {
-    case CODE_BIG5: return 950;
-    case CODE_GB: return 936;
-    case CODE_SJIS: return 932;
-    case CODE_KSC: return 949;
-    default: return 1252;
-    }
-}
-
-// The UTF-16 unit of a code of the code set, through the kernel; 0 for none.
-uint16_t unit_of_code(int codeset, uint16_t code) {
-    char mb[2];
-    int n = 0;
-    if (code > 0xff) mb[n++] = char(code >> 8);
-    mb[n++] = char(code & 0xff);
-    uint16_t wide[4] = {0, 0, 0, 0};
-    if (OCR_MultiByteToWideChar(code_page_of(codeset), 0, mb, n, wide, 4) < 1) return 0;
-    return wide[0];
-}
-
-// Unicode units to the codes of one code set: the code set's table read
-// backwards (every single byte and every lead and trail byte pair through
-// OCR_MultiByteToWideChar), the first code of a unit kept.
-class CodeMap {
-public:
-    explicit CodeMap(int codeset) : codeset_(codeset) {
-        for (unsigned b = 0x20; b <= 0xff; ++b) {
-            if (codeset != CODE_ENGLISH && CChHigh(int32_t(b)) == 1) continue;
-            if (b == 0x7f) continue;
-            add(uint16_t(b));
-        }
-        if (codeset == CODE_ENGLISH) return;
-        for (unsigned lead = 0x81; lead <= 0xfe; ++lead)
-            for (unsigned trail = 0x40; trail <= 0xfe && CChHigh(int32_t(lead)) == 1; ++trail)
-                if (trail != 0x7f) add(uint16_t(lead << 8 | trail));
-    }
-    // the code of a unit, 0 for none
-    uint16_t code(uint32_t unit) const {
-        const auto it = codes_.find(unit);
-        return it == codes_.end() ? 0 : it->second;
-    }
-
-private:
-    void add(uint16_t code) {
-        const uint16_t unit = unit_of_code(codeset_, code);
-        if (unit == 0 || unit == 0xfffd || (unit == '?' && code != '?')) return;
-        codes_.emplace(unit, code);
-    }
-    int codeset_;
-    std::unordered_map<uint32_t, uint16_t> codes_;
-};
-
-// The map of a code set, made on first use (the code parameters must name it).
-const CodeMap &code_map(int codeset) {
-    static std::map<int, std::unique_ptr<CodeMap>> maps;
-    std::unique_ptr<CodeMap> &m = maps[codeset];
-    if (!m) m.reset(new CodeMap(codeset));
-    return *m;
-}
+using code_map::CodeMap;
 
 // The class index of a character (UTF-8) in the page's code set, with the
 // alternative position; false when the code set has no such character.
@@ -526,6 +463,116 @@ bool looks_latin(const line_node *l, bool down) {
     return widths[widths.size() / 2] * 5 <= thick * 3;
 }
 
+// The empty space between neighbouring characters of a line, as the page shows
+// it: for each two characters that are not blanks, the longest run of columns
+// (rows, down the page) of the line's band without ink between the middles of
+// their boxes. The boxes of a photographed line's cells are pieces of characters
+// as often as characters, and a piece the recogniser read nothing in is gone
+// from the line with its components, but the page keeps every stroke.
+std::vector<int> empty_runs(const bank_image &img, const line_node *l, bool down,
+                            const std::vector<const char_node *> &inked) {
+    std::vector<int> runs;
+    if (inked.size() < 2) return runs;
+    const Box lb = l->ori_coord;
+    const int from = lo(lb, down), to = hi(lb, down);
+    if (to < from || lb.right < lb.left || lb.bottom < lb.top) return std::vector<int>(inked.size() - 1, 0);
+    std::vector<uint8_t> ink(size_t(to - from + 1), 0);
+    for (int y = std::max(0, lb.top); y <= lb.bottom && y < img.rows; ++y) {
+        const uint8_t *row = static_cast<const uint8_t *>(mem_get_bank(img.handle, y, nullptr, 1));
+        if (!row) continue;
+        for (int x = std::max(0, lb.left); x <= lb.right && (x >> 3) < img.bytes_per_row; ++x)
+            if (row[x >> 3] & (0x80 >> (x & 7))) ink[size_t((down ? y : x) - from)] = 1;
+    }
+    for (size_t k = 0; k + 1 < inked.size(); ++k) {
+        const int a = (lo(inked[k]->ori_coord, down) + hi(inked[k]->ori_coord, down)) / 2;
+        const int b = (lo(inked[k + 1]->ori_coord, down) + hi(inked[k + 1]->ori_coord, down)) / 2;
+        int best = 0, run = 0;
+        for (int at = std::max(a, from); at <= std::min(b, to); ++at) {
+            run = ink[size_t(at - from)] ? 0 : run + 1;
+            best = std::max(best, run);
+        }
+        runs.push_back(best);
+    }
+    return runs;
+}
+
+// What a character is written in, as far as blanks go: 0 a single-byte
+// character, 1 Hangul, 2 a character of a script written without word spaces
+// (an ideograph, kana, a CJK mark, a full-width form).
+int blank_script(const char_node *c, const CodeMap &map) {
+    if (c->cand_count < 1 || c->cand_code[0] < 0) return 0;
+    const uint16_t u = map.unit(Index_to_code_with_offset(c->cand_code[0], c->code_offset));
+    const bool hangul = (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0x1100 && u <= 0x11FF) || (u >= 0x3130 && u <= 0x318F);
+    return hangul ? 1 : 2;
+}
+
+// The blanks between the characters of a line, once the kernel's tab rule
+// (find_max_tabline_space_num) has put its own. Two characters are apart where
+// the page shows a gap (empty_runs) wider than the line's letter gaps (its
+// middle run, at most a quarter of the line's thickness: full-width digits stand
+// that far apart, and a short line's middle run may be its one wide gap) by
+// 2/5 of the line's thickness between two characters of a script without word
+// spaces (two Latin spaces of a CJK font are nearly half of it, an ideographic
+// space all of it, and a photographed line's letter gaps, its strokes thinned,
+// grow by up to 2/5), by 3/20 elsewhere (a word space of Hangul or Latin
+// letters is about a fifth). Two Latin letters or digits are also apart where
+// the recogniser began a word, and a CJK character (not Hangul) and a Latin
+// letter or digit always (Chinese cards set numbers apart with a Latin space,
+// Japanese ones mostly do not, and the gap does not tell them apart). The
+// kernel's blanks between two characters that are not apart go (not a blank
+// that was a character: it has its components); where two are apart, the
+// recogniser began a word and the kernel put none, one comes in (not between
+// two characters of a script without word spaces, each of which the recogniser
+// takes for a word). So "12길" and "5층" stay whole, Korean words get their
+// blanks, and a photographed Japanese address none between its characters.
+void settle_blanks(const bank_image &img, line_node *l, bool down,
+                   const std::unordered_set<const char_node *> &word_starts, const CodeMap &map) {
+    std::vector<const char_node *> inked;
+    for (const char_node *c = l->char_list; c; c = c->next)
+        if (!is_blank(c)) inked.push_back(c);
+    if (inked.size() < 2) return;
+    const std::vector<int> runs = empty_runs(img, l, down, inked);
+    std::vector<int> sorted = runs;
+    std::sort(sorted.begin(), sorted.end());
+    const int thick = std::max(1, across(l->ori_coord, down));
+    const int letter_gap = std::min(sorted[(sorted.size() - 1) / 2], thick / 4);
+    size_t k = 0;
+    char_node *prev = nullptr;
+    for (char_node *c = l->char_list; c; c = c->next) {
+        if (is_blank(c)) continue;
+        if (!prev) {
+            prev = c;
+            continue;
+        }
+        const int sp = blank_script(prev, map), sn = blank_script(c, map);
+        const bool unspaced = sp == 2 && sn == 2;
+        const int wider = runs[k++] - letter_gap;
+        bool apart = wider * 20 >= thick * (unspaced ? 8 : 3);
+        // a recogniser's word between Latin letters or digits, and whatever stands
+        // between a CJK character and a Latin letter or a digit
+        if (sp == 0 && sn == 0 && word_starts.count(c)) apart = true;
+        if ((sp == 2 && sn == 0) || (sp == 0 && sn == 2)) apart = true;
+        bool made = true;  // the blanks of the gap were put there, none was a character
+        for (const char_node *b = prev->next; b != c; b = b->next) made = made && !b->cpnt_list;
+        if (prev->next != c && !apart && made) {
+            for (char_node *b = prev->next; b != c;) {
+                char_node *next = b->next;
+                char_free(b);
+                b = next;
+            }
+            prev->next = c;
+        } else if (prev->next == c && apart && !unspaced && word_starts.count(c)) {
+            char_node *blank = char_alloc();
+            if (failed(blank)) return;
+            OCR_RecordSpaceInformation(blank);
+            blank->char_type = OCRK_CHAR_BLANK;
+            blank->next = c;
+            prev->next = blank;
+        }
+        prev = c;
+    }
+}
+
 // The number of characters of a line that are not blanks.
 int inked(const line_node *l) {
     int n = 0;
@@ -541,7 +588,7 @@ bool ends_in_colon(const line_node *l, int codeset) {
     if (!last || last->cand_count < 1) return false;
     if (last->cand_code[0] == -58) return true;
     const uint16_t code = Index_to_code_with_offset(last->cand_code[0], last->code_offset);
-    return unit_of_code(codeset, code) == 0xff1a;
+    return code_map::of(codeset).unit(code) == 0xff1a;
 }
 
 // Whether a rule stands between two lines of one row: a column of the gap
@@ -571,7 +618,7 @@ std::string text_of(const char_node *c, int codeset) {
     if (is_blank(c)) return " ";
     if (c->cand_count < 1 || c->char_type == OCRK_CHAR_RULE) return "";
     const uint16_t code = Index_to_code_with_offset(c->cand_code[0], c->code_offset);
-    const uint16_t unit = unit_of_code(codeset, code);
+    const uint16_t unit = code_map::of(codeset).unit(code);
     return unit ? encode(unit) : std::string();
 }
 
@@ -629,7 +676,7 @@ void put_first(char_node *c, const std::string &text, const CodeMap &map) {
 void fields_of_tree(block_node *tree, const std::vector<line_node *> &order, const std::vector<char> &down,
                     int codeset, const page_fields::WordLists &lists, page_fields::Fields &fields,
                     std::vector<page_fields::Kind> &kinds) {
-    const CodeMap &map = code_map(codeset);
+    const CodeMap &map = code_map::of(codeset);
     // size classes measured on every line
     for (line_node *l : order) l->fid = 3;
     RecordRelativeSizeOfField(tree);
@@ -663,7 +710,12 @@ void fields_of_tree(block_node *tree, const std::vector<line_node *> &order, con
         l->fid4vex5 = OCR_GetFid4VEX5(info.field_type) | uint32_t(std::min<size_t>(i + 1, 255));
         for (size_t k = 0; k < cells[i].size() && k < fl.chars.size(); ++k) {
             char_node *c = cells[i][k];
-            if (fl.chars[k] != before[i][k] && fl.chars[k] != " " && !is_blank(c)) put_first(c, fl.chars[k], map);
+            if (fl.chars[k] != before[i][k] && !is_blank(c)) {
+                if (fl.chars[k] == " ")
+                    OCR_RecordSpaceInformation(c);  // no character (a speck read as one)
+                else
+                    put_first(c, fl.chars[k], map);
+            }
             const page_fields::Kind ck = k < fl.char_kinds.size() ? fl.char_kinds[k] : fl.kind;
             c->fid_tag = int16_t(OCR_GetTag4VEX5(page_fields::info(ck).field_type));
         }
@@ -679,7 +731,7 @@ Status read_tree(const page_flow::Page &page, const bank_image &img, block_node 
                  std::vector<std::pair<const line_node *, LineRead>> &reads, std::string &error) {
     const int codeset = options.codeset;
     SetCodeParameter(codeset, codeset);
-    const CodeMap &map = code_map(codeset);
+    const CodeMap &map = code_map::of(codeset);
     std::unordered_set<const char_node *> word_starts;
     std::unordered_set<const line_node *> failed_lines;
     Status status = page_flow::ok;
@@ -768,23 +820,11 @@ Status read_tree(const page_flow::Page &page, const bank_image &img, block_node 
         if (to->subblock != a.subblock) UpdataSubblockInformation(to->subblock);
     }
 
-    // blanks: the wide spaces, then one where a word began after a space
+    // blanks: the wide spaces, then only those where the page has a gap
     for (TreeLine &tl : lines) {
         if (!tl.line) continue;
         find_max_tabline_space_num(tl.line, tl.blank_size, tl.down ? 1 : 0, tl.origin);
-        char_node *prev = nullptr;
-        for (char_node *c = tl.line->char_list; c; prev = c, c = c->next) {
-            // (between two double-byte characters a word break is no blank)
-            if (!prev || !word_starts.count(c) || is_blank(prev) || is_blank(c)) continue;
-            if (prev->cand_code[0] >= 0 && c->cand_code[0] >= 0) continue;
-            char_node *blank = char_alloc();
-            if (failed(blank)) break;
-            OCR_RecordSpaceInformation(blank);
-            blank->char_type = OCRK_CHAR_BLANK;
-            blank->next = c;
-            prev->next = blank;
-            prev = blank;
-        }
+        settle_blanks(img, tl.line, tl.down, word_starts, map);
         UpdateLineInformation(tl.line);
     }
     for (block_node *b = tree; b; b = b->next)
@@ -834,7 +874,7 @@ void fields_of_lines(std::vector<PlainLine> &lines, int codeset, const page_fiel
                      page_fields::Fields &fields) {
     fields = page_fields::Fields{};
     SetCodeParameter(codeset, codeset);
-    const CodeMap &map = code_map(codeset);
+    const CodeMap &map = code_map::of(codeset);
     // one block, one subblock, a line record for each line, its characters spread
     // evenly over its box
     block_node *b = block_alloc();

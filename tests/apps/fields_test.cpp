@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "code_map.h"
 #include "fields.h"
 #include "ocrkernel/ocrkernel.h"
 #include "sample_pages.h"
@@ -570,6 +571,48 @@ TEST_F(FieldRules, SlipsAreCorrectedAndRightValuesStay) {
     }
 }
 
+// Addresses against the place names of data/wordlists/places_*.txt: a stretch
+// one character off a name (two in one of six or more, a name after the place
+// it lies in) is corrected where no other name comes as near; a right address,
+// a road named like a place and a stretch two names come as near to stay.
+TEST_F(FieldRules, AddressesTakeThePlaceNamesTheyMisread) {
+    struct Case {
+        int codeset;
+        const char *read;   // an address line as recognised
+        const char *fixed;  // after the rules
+    } const cases[] = {
+        // misread: a district's unit, a city's first character and a district's
+        // middle one, a prefecture's unit and a city's first character, Hangul
+        {CODE_BIG5, "台中市西屯守市政路 402 號 12 樓", "台中市西屯區市政路 402 號 12 樓"},
+        {CODE_GB, "核州市西浙区文三路 508 号 7 楼", "杭州市西湖区文三路 508 号 7 楼"},
+        {CODE_SJIS, "〒220-0012 神奈川黒楠浜市西区みなとみらい三丁目6番1号",
+         "〒220-0012 神奈川県横浜市西区みなとみらい三丁目6番1号"},
+        {CODE_SJIS, "東京都港区芝浦1-2-3", "東京都港区芝浦1-2-3"},
+        {CODE_KSC, "서울특별시 마포구 월드겁북로 12길 34", "서울특별시 마포구 월드겁북로 12길 34"},
+        {CODE_KSC, "부산광역시 해운데구 센텀중앙로 78", "부산광역시 해운대구 센텀중앙로 78"},
+        {CODE_BIG5, "高雄市前鎮之成功二路 88 號", "高雄市前鎮區成功二路 88 號"},
+        // a stray character before the city at the start (a speck read as one)
+        {CODE_BIG5, "人台中市西屯區市政路 402 號", " 台中市西屯區市政路 402 號"},
+        // right: as they are, a road named like a place (成功二路, not 成功鎮),
+        // a district's name before a road's unit (大安路), a new district
+        {CODE_BIG5, "台北市大安區大安路一段 20 號", "台北市大安區大安路一段 20 號"},
+        {CODE_BIG5, "台東縣成功二路 5 號", "台東縣成功二路 5 號"},
+        {CODE_GB, "天津市河西新区友谊路 8 号", "天津市河西新区友谊路 8 号"},
+        {CODE_GB, "北京市海淀区中关村南大街 27 号", "北京市海淀区中关村南大街 27 号"},
+        // ambiguous: 新六市 is as near to 新北市 as to 新竹市
+        {CODE_BIG5, "新六市中正路 100 號", "新六市中正路 100 號"},
+    };
+    for (const Case &c : cases) {
+        Fields fields;
+        const Line line = read_one(c.read, c.codeset, fields);
+        EXPECT_EQ(joined(line.chars), c.fixed) << c.read;
+        EXPECT_EQ(name_of(line.kind), std::string("address")) << c.read;
+        std::string value = c.fixed;
+        if (value[0] == ' ') value.erase(0, 1);
+        EXPECT_EQ(fields.address, value.rfind("〒", 0) == 0 ? value.substr(3) : value) << c.read;
+    }
+}
+
 TEST_F(FieldRules, TheFieldHoldsTheValueWithoutItsLabel) {
     struct Case {
         int codeset;
@@ -652,6 +695,50 @@ TEST_F(FieldRules, WhichConversionsGiveTheCodeSetsBytes) {
     }
 }
 
+// The one map of a code set's characters that the reader and the rules share:
+// every unit it knows goes to a code that gives the unit back, a unit that two
+// codes give goes to the one of the front ends (BIG5 writes 十 at A451 and again
+// at A2CC among its symbols), and a set's map is made once.
+TEST_F(FieldRules, TheCodeMapGivesEachUnitACodeThatGivesItBack) {
+    struct Case {
+        int set;
+        char32_t unit;
+        uint16_t code;  // 0: the set has none
+    } const cases[] = {
+        {CODE_BIG5, 0x96FB, 0xB971},    // 電
+        {CODE_BIG5, 0x5341, 0xA451},    // 十, not the A2CC of the symbol rows
+        {CODE_BIG5, 0x5345, 0xA4CA},    // 卅, not A2CE
+        {CODE_BIG5, 0xAC00, 0},         // 가: no Hangul in BIG5
+        {CODE_GB, 0x7535, 0xB5E7},      // 电
+        {CODE_SJIS, 0x96FB, 0x9364},    // 電
+        {CODE_SJIS, 0xFF76, 0xB6},      // ｶ, a single byte
+        {CODE_KSC, 0xC804, 0xC0FC},     // 전
+        {CODE_ENGLISH, 0x00E9, 0xE9},   // é
+        {CODE_ENGLISH, 0x96FB, 0},      // 電
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "set " << c.set << " U+" << std::hex << uint32_t(c.unit));
+        const code_map::CodeMap &m = code_map::of(c.set);
+        EXPECT_EQ(&m, &code_map::of(c.set));
+        EXPECT_EQ(m.code(c.unit), c.code);
+        if (c.code) {
+            EXPECT_EQ(m.unit(c.code), c.unit);
+        }
+    }
+    for (int set : {CODE_BIG5, CODE_GB, CODE_SJIS, CODE_KSC, CODE_ENGLISH}) {
+        const code_map::CodeMap &m = code_map::of(set);
+        int known = 0, wrong = 0;
+        for (char32_t u = 0x20; u < 0x10000; ++u) {
+            const uint16_t code = m.code(u);
+            if (!code) continue;
+            ++known;
+            wrong += m.unit(code) != u;
+        }
+        EXPECT_EQ(wrong, 0) << "set " << set;
+        EXPECT_GT(known, set == CODE_ENGLISH ? 200 : 7000) << "set " << set;
+    }
+}
+
 // ---- the kinds table -------------------------------------------------------------------------
 
 TEST(FieldKinds, EachKindHasAFieldClassOfItsOwn) {
@@ -689,6 +776,8 @@ struct FieldWordLists : ocrk_test::TempFiles {
     void write_all(const std::string &bad_file, const std::string &bad_text) {
         for (const char *f : {"zh_hant.txt", "zh_hans.txt", "ja.txt", "ko.txt", "en.txt"})
             write(f, f == bad_file ? bad_text : "# labels\nphone\t電話\n\nfax\tFAX\n");
+        for (const char *f : {"places_zh_hant.txt", "places_zh_hans.txt", "places_ja.txt", "places_ko.txt"})
+            write(f, f == bad_file ? bad_text : "# places\n臺北市 台北市\n\t大安區\n");
     }
 };
 
@@ -714,6 +803,21 @@ TEST_F(FieldWordLists, EveryLanguageIsRead) {
             return x.kind == c.kind && x.text == c.word;
         })) << c.word;
     }
+    // the places alone and after the place they lie in, every spelling
+    struct Place {
+        const char *name;
+        bool top;
+    } const places[] = {
+        {"新北市", true},          {"板橋區", false},        {"新北市板橋區", true},  {"臺北市大安區", true},
+        {"台北市大安區", true},    {"杭州市西湖区", false},  {"浙江省杭州市", true},  {"北京市海淀区", true},
+        {"神奈川県横浜市", true},  {"横浜市西区", false},    {"東京都港区", true},    {"서울특별시마포구", true},
+        {"부산광역시해운대구", true}, {"강원도춘천시", true},
+    };
+    const auto &p = lists.places();
+    for (const Place &c : places)
+        EXPECT_TRUE(std::any_of(p.begin(), p.end(), [&](const page_fields::WordLists::Place &x) {
+            return x.text == c.name && x.top == c.top;
+        })) << c.name;
 }
 
 TEST_F(FieldWordLists, AFileThatIsMissingOrWrongIsNamed) {
@@ -730,6 +834,10 @@ TEST_F(FieldWordLists, AFileThatIsMissingOrWrongIsNamed) {
         {"en.txt", "phone\tTEL \n", "en.txt:1: blank at an end"},
         {"en.txt", "phone\t\xE9\n", "en.txt:1: not UTF-8"},
         {"zh_hans.txt", "\xEF\xBB\xBFphone\t电话\n", "zh_hans.txt:1: a byte-order mark"},
+        {"places_ko.txt", "서울특별시\n\t\t중구\n", "places_ko.txt:2: a division of no place"},
+        {"places_ja.txt", "東京都\t港区\n", "places_ja.txt:1: a tab inside"},
+        {"places_zh_hans.txt", "北京\xE5\n", "places_zh_hans.txt:1: not UTF-8"},
+        {"places_zh_hant.txt", "\t大安區\n", "places_zh_hant.txt:1: a division of no place"},
     };
     for (const Case &c : cases) {
         write_all(c.file, c.text);
@@ -743,9 +851,13 @@ TEST_F(FieldWordLists, AFileThatIsMissingOrWrongIsNamed) {
     std::string error;
     ASSERT_TRUE(lists.load(dir + "/", error)) << error;
     EXPECT_EQ(lists.words().size(), 10u);
-    std::filesystem::remove(path("zh_hant.txt"));
-    EXPECT_FALSE(lists.load(dir, error));
-    EXPECT_NE(error.find("zh_hant.txt"), std::string::npos) << error;
+    EXPECT_EQ(lists.places().size(), 4 * 5u);  // two spellings, 大安區 and both joins, each file
+    for (const char *f : {"zh_hant.txt", "places_ko.txt"}) {
+        std::filesystem::remove(path(f));
+        EXPECT_FALSE(lists.load(dir, error));
+        EXPECT_NE(error.find(f), std::string::npos) << error;
+        write_all("", "");
+    }
 }
 
 // ---- the vCard ------------------------------------------------------------------------------

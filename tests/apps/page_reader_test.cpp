@@ -260,6 +260,54 @@ TEST(PageReader, ARareCharacterReadUnsurelyGivesWayToACommonOne) {
     }
 }
 
+// Blanks come where the page has a gap: none for a wide letter gap between two
+// Chinese characters (the kernel's tab rule puts one there), some for a gap
+// of more than a character; in Korean one for a word gap where the recogniser
+// began a word, none between a number and the Hangul unit that touches it.
+TEST(PageReader, BlanksStandWhereThePageHasAGap) {
+    struct Glyph {
+        const char *text;
+        int width, gap_before;  // pixels
+        bool word_start;
+    };
+    struct Case {
+        int codeset;
+        std::vector<Glyph> glyphs;
+        const char *text;
+    } const cases[] = {
+        // a letter gap of 14 pixels (a photograph's) and one of 40 (a field gap)
+        {CODE_BIG5,
+         {{"台", 24, 0, true}, {"北", 24, 4, true}, {"市", 24, 4, true}, {"大", 24, 14, true},
+          {"安", 24, 4, true}, {"區", 24, 4, true}, {"電", 24, 40, true}, {"話", 24, 4, true}},
+         "台北市大安區 電話"},
+        // "서울 12길": a word gap of 10 pixels, a number and its unit 3 apart
+        {CODE_KSC,
+         {{"서", 24, 0, true}, {"울", 24, 3, false}, {"1", 12, 10, true}, {"2", 12, 3, false},
+          {"길", 24, 3, true}, {"3", 12, 10, true}, {"4", 12, 3, false}},
+         "서울 12길 34"},
+    };
+    for (const Case &c : cases) {
+        Drawing d(420, 120);
+        std::vector<KnownChar> chars;
+        int x = 20;
+        for (const Glyph &gl : c.glyphs) {
+            x += gl.gap_before;
+            const Box b{x, 40, x + gl.width - 1, 69};
+            d.fill(b);
+            chars.push_back(known(b, {{gl.text, 0.95f}}, gl.word_start));
+            x += gl.width;
+        }
+        const Outcome r = read(d.page, chars, c.codeset);
+        ASSERT_EQ(r.status, page_flow::ok) << r.error;
+        EXPECT_TRUE(r.result.pools.all_returned) << r.result.pools.problem;
+        ASSERT_EQ(r.result.line_figures.size(), 1u) << c.text;
+        // the kernel's tab rule gives a wide gap as many blanks as it is wide
+        std::string text = r.result.line_figures[0].text;
+        for (size_t at; (at = text.find("  ")) != std::string::npos;) text.erase(at, 1);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 TEST(PageReader, ALineTheRecogniserFailsOnKeepsNoText) {
     sample_pages::Page card;
     std::string err;
