@@ -16,19 +16,10 @@
 
 namespace code_map {
 
+CodeParameterScope::CodeParameterScope() { GetCodeParameter(&display_, &index_); }
+CodeParameterScope::~CodeParameterScope() { SetCodeParameter(display_, index_); }
+
 namespace {
-
-// The code parameters as found, put back at the end of a scope.
-class CodeParameterScope {
-public:
-    CodeParameterScope() { GetCodeParameter(&display_, &index_); }
-    ~CodeParameterScope() { SetCodeParameter(display_, index_); }
-    CodeParameterScope(const CodeParameterScope &) = delete;
-    CodeParameterScope &operator=(const CodeParameterScope &) = delete;
-
-private:
-    uint8_t display_ = CODE_BIG5, index_ = CODE_BIG5;
-};
 
 // The unit of a code through the kernel; 0 for none.
 uint16_t ask_unit(int codeset, uint16_t code) {

@@ -17,6 +17,18 @@ namespace code_map {
 // CODE_KSC 949, any other 1252).
 uint32_t code_page_of(int codeset);
 
+// The kernel's code parameters as found, put back at the end of a scope.
+class CodeParameterScope {
+public:
+    CodeParameterScope();
+    ~CodeParameterScope();
+    CodeParameterScope(const CodeParameterScope &) = delete;
+    CodeParameterScope &operator=(const CodeParameterScope &) = delete;
+
+private:
+    uint8_t display_ = 0, index_ = 0;
+};
+
 class CodeMap {
 public:
     // The map of codeset: every single byte from 0x20 to 0xff (but 0x7f and the

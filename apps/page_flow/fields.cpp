@@ -234,18 +234,6 @@ private:
     const code_map::CodeMap &map_;
 };
 
-// The code parameters as found, put back when the rules are done.
-class CodeParameterScope {
-public:
-    CodeParameterScope() { GetCodeParameter(&display_, &index_); }
-    ~CodeParameterScope() { SetCodeParameter(display_, index_); }
-    CodeParameterScope(const CodeParameterScope &) = delete;
-    CodeParameterScope &operator=(const CodeParameterScope &) = delete;
-
-private:
-    uint8_t display_ = CODE_BIG5, index_ = CODE_BIG5;
-};
-
 // ---- the words, prepared for one code set ----------------------------------------
 
 // A word key: folded, Latin letters small.
@@ -1850,6 +1838,14 @@ void collect(const std::vector<Line> &lines, const std::vector<LineState> &state
     }
 }
 
+// Opens a list file of the folder for reading; false, with error set, when it
+// cannot.
+bool open_list(const std::string &path, std::ifstream &in, std::string &error) {
+    in.open(path, std::ios::binary);
+    if (!in) error = "cannot open " + path;
+    return bool(in);
+}
+
 // The places files of a folder: one place a line, its spellings apart by
 // blanks, a division of the place above it one tab further in.
 bool load_places(const std::string &dir, std::vector<WordLists::Place> &places, std::string &error) {
@@ -1857,11 +1853,8 @@ bool load_places(const std::string &dir, std::vector<WordLists::Place> &places, 
                                         "places_ko.txt"};
     for (const char *name : files) {
         const std::string path = dir + name;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = "cannot open " + path;
-            return false;
-        }
+        std::ifstream in;
+        if (!open_list(path, in, error)) return false;
         std::vector<std::vector<std::string>> above;  // the spellings of the places above, by depth
         std::string text;
         int lineno = 0;
@@ -1924,11 +1917,8 @@ bool WordLists::load(const std::string &folder, std::string &error) {
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
     for (const char *name : files) {
         const std::string path = dir + name;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = "cannot open " + path;
-            return false;
-        }
+        std::ifstream in;
+        if (!open_list(path, in, error)) return false;
         std::string text;
         int lineno = 0;
         while (std::getline(in, text)) {
@@ -1967,7 +1957,7 @@ bool WordLists::load(const std::string &folder, std::string &error) {
 }
 
 void read_fields(std::vector<Line> &lines, int codeset, const WordLists &lists, Fields &fields) {
-    CodeParameterScope keep;
+    code_map::CodeParameterScope keep;
     Transcoder tc(codeset);
     const PreparedWords pw = prepare(lists, tc);
     LabelReader reader(pw, tc);
