@@ -3,7 +3,7 @@
     python3 -m ocrkernel.batch (IMAGE... | --list FILE) [-o OUT.jsonl]
         [--workers N | --scheduler tcp://HOST:PORT] [--read] [--send-bytes]
         [--chunk N] [-c SET] [--lang LANGS] [--binarize adaptive|global] [-t N] [--no-deskew]
-        [-m N] [-p N] [--code-tables DIR] [--word-lists DIR] [--times]
+        [--despeckle auto|on|off] [-m N] [-p N] [--code-tables DIR] [--word-lists DIR] [--times]
         [--progress | --no-progress]
 
 The IMAGEs go to the tasks of dask.distributed in chunks (--chunk N; 8
@@ -135,6 +135,7 @@ def _parser():
     tool.add_argument("--binarize", choices=["adaptive", "global"])
     tool.add_argument("-t", "--threshold", type=int, metavar="N")
     tool.add_argument("--no-deskew", action="store_true")
+    tool.add_argument("--despeckle", choices=["auto", "on", "off"])
     tool.add_argument("-m", "--min-pixels", type=int, metavar="N")
     tool.add_argument("-p", "--page", type=int, metavar="N")
     tool.add_argument("--code-tables", metavar="DIR")
@@ -149,7 +150,7 @@ def reader_options(args):
     options = {"codeset": args.codeset, "lang": args.lang, "binarize": args.binarize,
                "threshold": args.threshold, "min_pixels": args.min_pixels, "page": args.page,
                "code_tables": args.code_tables, "word_lists": args.word_lists,
-               "times": args.times}
+               "despeckle": args.despeckle, "times": args.times}
     if args.read:
         options["read"] = True
     if args.no_deskew:

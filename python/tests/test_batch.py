@@ -107,7 +107,7 @@ def cluster(tmp_path_factory):
     ("local", PAGES_40, ["--list"]),
     ("local", PAGES_40, ["--send-bytes"]),
     ("cluster", PAGES_40, []),
-    ("cluster", PAGES_40, ["--send-bytes", "-c", "gb", "--no-deskew", "-m", "4"]),
+    ("cluster", PAGES_40, ["--send-bytes", "-c", "gb", "--no-deskew", "-m", "4", "--despeckle", "on"]),
     ("cluster", CARDS * 2, ["--read"]),
     ("cluster", [CARD, CARD], [CARD, "--no-deskew"]),
 ], ids=["local cluster of 2, a list", "local cluster of 2, bytes sent", "scheduler and 3 workers",
