@@ -15,17 +15,26 @@
 // the surer one, else its stretches of sure CJK words where the Latin reading is
 // unsure (a label of Chinese characters read as letters). Any other line is read
 // by the CJK engine; when it reads a Latin word it is not sure of (below 0.9) or
-// a CJK word it is unsure of (below 0.95), the Latin engine reads the line too,
-// and its ASCII words take the stretches where they are the surer reading
-// (merged(), latin_stretch()). Tesseract's own mixing of two languages in one
-// engine ("chi_tra+eng") read CJK text as Latin letters (the bold name of the
-// Traditional Chinese card, "周景翰", as "ABs"; Korean words as English ones)
-// and read every line twice where it saw a Latin word; one engine a script reads
-// a card in half the time (card_tc: 119 ms of recognition against 243 ms).
+// a CJK word it is unsure of (below 0.95), the Latin engine reads the line too
+// (only the stretch from the first to the last word that is not a sure CJK
+// word, when that is at most three quarters of it: a sure CJK word keeps its
+// place anyway), and its ASCII words take the stretches where they are the
+// surer reading (merged(), latin_stretch()). Tesseract's own mixing of two
+// languages in one engine ("chi_tra+eng") read CJK text as Latin letters (the
+// bold name of the Traditional Chinese card, "周景翰", as "ABs"; Korean words as
+// English ones) and read every line twice where it saw a Latin word; one engine
+// a script reads a card in half the time (card_tc: 119 ms of recognition
+// against 243 ms).
 // The symbols' alternatives (lstm_choice_mode 2) cost a quarter of a line's
-// time: a line is read without them, and again with them only when one of its
-// symbols is unsure (below 0.8), on the CJK and vertical engines (a Latin
-// character's look-alikes come from the kernel's confusion groups).
+// time: a line is read without them, and the words that hold a symbol it is
+// unsure of (below 0.8) are read again with them, on the CJK and vertical
+// engines (a Latin character's look-alikes come from the kernel's confusion
+// groups). Reading only that stretch of the line again (and the stretch the
+// Latin engine may change, above), and Tesseract's reading as white on black
+// only for a line that may be light on dark, took nearly a fifth off the
+// recognition of the sample cards (4.4 s to 3.6 s over the 27 of them, on one
+// core) and changed what was read on one sample page only, for the better (the
+// large photographed table), besides a few characters' boxes.
 //
 // A column is turned a quarter counter-clockwise (its top to the left) and read
 // by down, or by first when there are no vertical models (a column of Latin
@@ -78,13 +87,17 @@ std::string default_languages(int codeset) {
 
 namespace {
 
-// Every engine reads with Tesseract's second reading of an unsure line as white
-// on black (tessedit_do_invert, on by default): it reads the white company name
-// on the dark band of the Korean serif card (1.7 in a hundred characters wrong
-// without it, 1.3 with it), and turned off it saved 3 in a hundred of the time.
-// Leaving the dictionaries unloaded neither sped a line up nor changed what was
-// read. The symbols' alternatives (lstm_choice_mode 2) cost a quarter of a
-// line's time.
+// Tesseract's second reading of an unsure line as white on black
+// (tessedit_do_invert, on by default) is kept for a picture that may be light
+// ink on dark (light_on_dark()) and off for the others: the page flow turns
+// reverse bands over (the white company name on the dark band of the Korean
+// serif card comes as dark ink on light), so on the sample pages and cards it
+// only ever read a dark-on-light line again, for 5 in a hundred of the time,
+// and turned off there it changed one page's reading, for the better (the
+// large photographed table: 10.5 in a hundred characters wrong with it, 10.3
+// without). Leaving the dictionaries unloaded neither sped a line up nor
+// changed what was read. The symbols' alternatives (lstm_choice_mode 2) cost a
+// quarter of a line's time.
 const char *const cjk_languages[] = {"jpn", "chi_tra", "chi_sim", "kor"};
 
 std::vector<std::string> split_languages(const std::string &languages) {
@@ -266,23 +279,126 @@ bool read_once(tesseract::TessBaseAPI &api, const uint8_t *pixels, int width, in
 // A symbol the engine is less sure of than this wants its alternatives.
 constexpr float sure_symbol = 0.8f;
 
+// A stretch of a picture cut out for a second reading: its pixels (width x
+// height, the picture's height), whose column x is column x + offset of the
+// picture.
+struct Part {
+    std::vector<uint8_t> pixels;
+    int width = 0, offset = 0;
+};
+
+// The stretch of a picture (width x height) that a second reading of the words
+// first .. last of reading needs: those words and, as context, the word before
+// and the word after them, whole; cut in the middle of the gaps beyond those,
+// with a margin of paper on either side as the picture has round the line.
+// false when the stretch is most of the picture (more than three quarters of
+// its width): the picture is then read again whole, as cutting it would save
+// little.
+bool cut_stretch(const uint8_t *pixels, int width, int height, const Reading &reading, size_t first, size_t last,
+                 Part &part) {
+    const std::vector<Word> &words = reading.words;
+    if (words.empty() || first > last || last >= words.size()) return false;
+    int from = 0, to = width - 1;
+    if (first >= 2)
+        from = std::min((words[first - 2].box.right + words[first - 1].box.left + 1) / 2, words[first - 1].box.left);
+    if (last + 2 < words.size())
+        to = std::max((words[last + 1].box.right + words[last + 2].box.left) / 2, words[last + 1].box.right);
+    from = std::clamp(from, 0, width - 1);
+    to = std::clamp(to, from, width - 1);
+    if (4 * (to - from + 1) > 3 * width) return false;
+    const int margin = std::max(height / 6, 4);
+    part.width = to - from + 1 + 2 * margin;
+    part.offset = from - margin;
+    part.pixels.assign(size_t(part.width) * size_t(height), 255);
+    for (int y = 0; y < height; ++y)
+        std::copy(pixels + size_t(y) * size_t(width) + size_t(from), pixels + size_t(y) * size_t(width) + size_t(to) + 1,
+                  part.pixels.begin() + long(size_t(y) * size_t(part.width) + size_t(margin)));
+    return true;
+}
+
+// A reading of a part moved into the picture's columns (width wide).
+void move_reading(Reading &r, int offset, int width) {
+    const auto move = [&](Box &b) {
+        b.left = std::clamp(b.left + offset, 0, width - 1);
+        b.right = std::clamp(b.right + offset, b.left, width - 1);
+    };
+    for (Symbol &s : r.symbols) move(s.box);
+    for (Word &w : r.words) move(w.box);
+}
+
+// Each symbol of reading takes the alternatives of the symbol of again (a
+// reading with alternatives of a part of the same picture, moved into its
+// columns) that holds the same character over at least half of the narrower of
+// the two; its own text and confidence stay first, and no alternative is
+// surer than the one before it.
+void take_choices(Reading &reading, const Reading &again) {
+    for (Symbol &s : reading.symbols) {
+        for (const Symbol &t : again.symbols) {
+            const int overlap = std::min(s.box.right, t.box.right) - std::max(s.box.left, t.box.left) + 1;
+            const int narrower = std::min(s.box.right - s.box.left, t.box.right - t.box.left) + 1;
+            if (2 * overlap < narrower || t.choices.front().text != s.choices.front().text) continue;
+            s.choices.resize(1);
+            for (size_t k = 1; k < t.choices.size(); ++k) {
+                Choice c = t.choices[k];
+                c.confidence = std::min(c.confidence, s.choices.back().confidence);
+                s.choices.push_back(std::move(c));
+            }
+            break;
+        }
+    }
+}
+
 // Reads a picture as read_once does, without the symbols' alternatives, which
-// cost a quarter of a line's time; a line with a symbol the engine is unsure of
-// is read again with them (lstm_choice_mode 2), when choices (the CJK engines:
-// a Latin character's look-alikes come from the kernel's confusion groups).
+// cost a quarter of a line's time; when choices (the CJK engines: a Latin
+// character's look-alikes come from the kernel's confusion groups) and a symbol
+// is unsure, the words from the first to the last that hold one are read again
+// with them (lstm_choice_mode 2), with a word of context on either side
+// (cut_stretch), and each symbol there takes its alternatives from that
+// reading (take_choices); a stretch that is most of the line is the line read
+// again whole, whose reading is then kept. The top choices of the two modes
+// are the same: on the sample pages and cards the second reading changed no
+// character; reading only the unsure stretch again took two thirds off the time
+// these second readings cost.
 bool read_picture(tesseract::TessBaseAPI &api, const uint8_t *pixels, int width, int height, int dpi,
                   Reading &reading, bool choices = true) {
     api.SetVariable("lstm_choice_mode", "0");
     if (!read_once(api, pixels, width, height, dpi, reading)) return false;
-    const bool unsure = std::any_of(reading.symbols.begin(), reading.symbols.end(),
-                                    [](const Symbol &s) { return s.choices.front().confidence < sure_symbol; });
-    if (!choices || !unsure) return true;
+    if (!choices) return true;
+    size_t first = reading.words.size(), last = 0;
+    for (size_t w = 0; w < reading.words.size(); ++w) {
+        const Word &word = reading.words[w];
+        const auto from = reading.symbols.begin() + long(word.first);
+        if (std::any_of(from, from + long(word.count),
+                        [](const Symbol &s) { return s.choices.front().confidence < sure_symbol; })) {
+            first = std::min(first, w);
+            last = w;
+        }
+    }
+    if (first == reading.words.size()) return true;
+    Part part;
+    const bool cut = cut_stretch(pixels, width, height, reading, first, last, part);
     api.SetVariable("lstm_choice_mode", "2");
     Reading again;
-    const bool ok = read_once(api, pixels, width, height, dpi, again);
+    const bool ok = cut ? read_once(api, part.pixels.data(), part.width, height, dpi, again)
+                        : read_once(api, pixels, width, height, dpi, again);
     api.SetVariable("lstm_choice_mode", "0");
-    if (ok) reading = std::move(again);
+    if (!ok) return true;
+    if (!cut) {
+        reading = std::move(again);
+        return true;
+    }
+    move_reading(again, part.offset, width);
+    take_choices(reading, again);
     return true;
+}
+
+// Whether a line's picture may be light ink on dark: more than half of its
+// pixels, its margin of paper included, are darker than mid-grey. The page
+// flow turns reverse bands over (a white name on a dark band comes as dark ink
+// on light), so this is rare.
+bool light_on_dark(const LineImage &line) {
+    const size_t dark = size_t(std::count_if(line.pixels.begin(), line.pixels.end(), [](uint8_t p) { return p < 128; }));
+    return 2 * dark > line.pixels.size();
 }
 
 // The mean confidence of a reading's symbols (0 for none).
@@ -436,6 +552,7 @@ public:
         }
         Reading reading;
         bool ok = true;
+        set_invert(light_on_dark(line));
         tesseract::TessBaseAPI *cjk = cjk_languages_.empty() ? nullptr : &first_;
         tesseract::TessBaseAPI *latin = cjk ? second_.get() : &first_;
         if (line.direction == 'v') {
@@ -443,7 +560,10 @@ public:
                 // the vertical models start with the first column, once
                 down_ = std::make_unique<tesseract::TessBaseAPI>();
                 down_failed_ = !start(*down_, datapath_, vertical_languages_);
-                if (down_failed_) down_.reset();
+                if (down_failed_)
+                    down_.reset();
+                else
+                    down_->SetVariable("tessedit_do_invert", invert_ ? "1" : "0");
             }
             if (down_failed_) {
                 error = "Tesseract cannot start with the vertical models " + vertical_languages_;
@@ -474,9 +594,26 @@ public:
                        (w.cjk_characters && w.confidence < sure_cjk_word * double(w.count));
             };
             if (ok && cjk && latin && std::any_of(reading.words.begin(), reading.words.end(), doubtful)) {
+                // the Latin engine reads the stretch from the first to the last
+                // word that is not a sure CJK one, with a word of context on
+                // either side: a sure CJK word keeps its stretch (latin_stretch)
+                size_t first = reading.words.size(), last = 0;
+                for (size_t w = 0; w < reading.words.size(); ++w) {
+                    const Word &word = reading.words[w];
+                    if (word.cjk_characters && word.confidence >= sure_cjk_word * double(word.count)) continue;
+                    first = std::min(first, w);
+                    last = w;
+                }
                 Reading second;
-                if (read_picture(*latin, line.pixels.data(), line.width, line.height, line.dpi, second, false))
+                Part part;
+                if (cut_stretch(line.pixels.data(), line.width, line.height, reading, first, last, part)) {
+                    if (read_picture(*latin, part.pixels.data(), part.width, line.height, line.dpi, second, false)) {
+                        move_reading(second, part.offset, line.width);
+                        reading.symbols = merged(reading, second, latin_stretch);
+                    }
+                } else if (read_picture(*latin, line.pixels.data(), line.width, line.height, line.dpi, second, false)) {
                     reading.symbols = merged(reading, second, latin_stretch);
+                }
             }
         }
         if (!ok) {
@@ -492,7 +629,17 @@ public:
     }
 
 private:
+    // Tesseract's second reading of an unsure line as white on black, on every
+    // engine, or on none
+    void set_invert(bool on) {
+        if (on == invert_) return;
+        invert_ = on;
+        for (tesseract::TessBaseAPI *api : {&first_, second_.get(), down_.get()})
+            if (api) api->SetVariable("tessedit_do_invert", on ? "1" : "0");
+    }
+
     std::string languages_, cjk_languages_, latin_languages_;
+    bool invert_ = true;  // Tesseract's default
     // the vertical models, started with the first column (down_ null before,
     // and for good when they could not start)
     std::string datapath_, vertical_languages_;

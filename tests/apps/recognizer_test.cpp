@@ -700,6 +700,55 @@ TEST(Tesseract, ReadsTheGreyPageOfAShadedCard) {
     EXPECT_GE(right, 7);
 }
 
+// A line of light ink on a dark ground (a picture the page gave over as it
+// is) reads as the same line dark on light does: Tesseract's reading of an
+// unsure line as white on black stays on for such a picture, and is off again
+// for the next, plain one.
+TEST(Tesseract, ReadsALineOfLightInkOnDark) {
+    sample_pages::Page sample;
+    std::string why;
+    ASSERT_TRUE(sample_pages::load(sample_pages::samples_dir(), "card_tc", sample, &why)) << why;
+    const Page page = page_of(sample);
+    const auto r = tesseract_for(page_flow::default_languages(CODE_BIG5));
+    ASSERT_NE(r, nullptr);
+    for (const TruthLine &t : truth_lines(sample_pages::samples_dir(), "card_tc")) {
+        if (t.text != "曜川資訊股份有限公司" && t.text != "台北市大安區晴光路三段118號6樓") continue;
+        const LineImage plain = page_flow::cut_line_image(page, t.box, 'h');
+        LineImage reversed = plain;
+        for (uint8_t &p : reversed.pixels) p = uint8_t(255 - p);
+        std::vector<Symbol> symbols;
+        EXPECT_EQ(read_and_check(*r, reversed, t.box, symbols), t.text);
+        EXPECT_EQ(read_and_check(*r, plain, t.box, symbols), t.text);
+    }
+}
+
+// The symbols' alternatives come where the engine is unsure: on the Korean
+// page, whose long lines have a word or two it is unsure of (so that only
+// their stretch is read again with alternatives), most symbols below 0.8 have
+// alternatives, and each line reads as it does without them.
+TEST(Tesseract, GivesAlternativesWhereUnsure) {
+    sample_pages::Page sample;
+    std::string why;
+    ASSERT_TRUE(sample_pages::load(sample_pages::samples_dir(), "page_ko", sample, &why)) << why;
+    const Page page = page_of(sample);
+    const auto r = tesseract_for(page_flow::default_languages(CODE_KSC));
+    ASSERT_NE(r, nullptr);
+    int unsure = 0, with_alternatives = 0, right = 0, lines = 0;
+    for (const TruthLine &t : truth_lines(sample_pages::samples_dir(), "page_ko")) {
+        std::vector<Symbol> symbols;
+        right += read_and_check(*r, page_flow::cut_line_image(page, t.box, 'h'), t.box, symbols) == t.text;
+        ++lines;
+        for (const Symbol &s : symbols) {
+            if (s.choices.front().confidence >= 0.8f) continue;
+            ++unsure;
+            with_alternatives += s.choices.size() > 1;
+        }
+    }
+    EXPECT_GE(unsure, 5);
+    EXPECT_GE(with_alternatives * 2, unsure) << with_alternatives << " of " << unsure;
+    EXPECT_GE(right * 2, lines);
+}
+
 #endif
 
 }  // namespace
