@@ -17,11 +17,21 @@
 // by the CJK engine; when it reads a Latin word it is not sure of (below 0.9) or
 // a CJK word it is unsure of (below 0.95), the Latin engine reads the line too,
 // and its ASCII words take the stretches where they are the surer reading
-// (merged(), latin_stretch()). Tesseract's own mixing of two languages in one
-// engine ("chi_tra+eng") read CJK text as Latin letters (the bold name of the
-// Traditional Chinese card, "周景翰", as "ABs"; Korean words as English ones)
-// and read every line twice where it saw a Latin word; one engine a script reads
-// a card in half the time (card_tc: 119 ms of recognition against 243 ms).
+// (merged(), latin_stretch()). A line the CJK engine reads without a single
+// CJK character is read by the Latin engine too (the Korean model reads a
+// Latin line in a serif face as digits and signs it is sure of: "Mobile" as
+// "]1013116"), and a stretch of the Latin engine's dictionary words takes the
+// place of CJK words read unsurely ("SOLMARU ARCHITECTS" read as "SOLMARU 스보
+// ()11108(7156"). A word the Latin engine reads with letters as wide as the
+// word is tall is CJK text read as letters (the six characters of "產品設計經理"
+// read as "GARE"): the CJK engine reads the line and takes that stretch. Over
+// the sample cards and pages these three read 8 in a hundred fewer characters
+// wrong and the fields of 5 more lines right. Tesseract's own mixing of two
+// languages in one engine ("chi_tra+eng") read CJK text as Latin letters (the
+// bold name of the Traditional Chinese card, "周景翰", as "ABs"; Korean words as
+// English ones) and read every line twice where it saw a Latin word; one engine
+// a script reads a card in half the time (card_tc: 119 ms of recognition
+// against 243 ms).
 // The symbols' alternatives (lstm_choice_mode 2) cost a quarter of a line's
 // time: a line is read without them, and again with them only when one of its
 // symbols is unsure (below 0.8), on the CJK and vertical engines (a Latin
@@ -178,7 +188,21 @@ struct Word {
     bool ascii = true;    // nothing but ASCII
     bool letter = false;  // a Latin letter
     size_t cjk_characters = 0;  // the CJK characters (cjk_script) among them
+    size_t letters = 0;         // the Latin letters among them
+    bool dictionary = false;    // a word of the engine's dictionary
 };
+
+bool is_letter(uint32_t u) { return u < 0x80 && (u | 0x20) >= 'a' && (u | 0x20) <= 'z'; }
+
+// A word of Latin letters at least this wide a letter, for its height, is CJK
+// text read as letters: Latin letters are narrower than they are tall (the
+// widest capitals, M and W, about as wide), a word of them all the more, and a
+// CJK character read as one or two letters is as wide as it is tall.
+constexpr double widest_letters = 0.9;
+bool wide_letters(const Word &w) {
+    const int width = w.box.right - w.box.left + 1, height = w.box.bottom - w.box.top + 1;
+    return w.ascii && w.letter && w.count >= 2 && double(width) >= widest_letters * double(height) * double(w.count);
+}
 struct Reading {
     std::vector<Symbol> symbols;
     std::vector<Word> words;
@@ -236,6 +260,7 @@ bool recognize(tesseract::TessBaseAPI &api, tesseract::PageSegMode mode, const u
             Word w;
             w.first = reading.symbols.size();
             w.box = box_of(tesseract::RIL_WORD);
+            w.dictionary = it->WordIsFromDictionary();
             reading.words.push_back(w);
         }
         Word &w = reading.words.back();
@@ -243,7 +268,8 @@ bool recognize(tesseract::TessBaseAPI &api, tesseract::PageSegMode mode, const u
         w.count += 1;
         w.confidence += s.choices.front().confidence;
         w.ascii = w.ascii && u < 0x80;
-        w.letter = w.letter || (u < 0x80 && ((u | 0x20) >= 'a' && (u | 0x20) <= 'z'));
+        w.letter = w.letter || is_letter(u);
+        w.letters += is_letter(u);
         w.cjk_characters += cjk_script(u);
         reading.symbols.push_back(std::move(s));
     } while (it->Next(tesseract::RIL_SYMBOL));
@@ -294,13 +320,18 @@ double mean_confidence(const Reading &r) {
 
 // What two readings hold over one stretch of a line: per reading (0 the
 // base, 1 the other), the mean confidence of its symbols there, whether its
-// words there are all ASCII, and whether one of them holds a CJK character and
-// is sure (sure_cjk).
+// words there are all ASCII, whether one of them holds a CJK character and
+// is sure (sure_cjk), whether every one holds letters and is a dictionary word
+// (words, one of them of 3 letters or more: long_word), and whether one is of
+// letters as wide as CJK characters (wide_letters()).
 struct Stretch {
     double mean[2] = {0, 0};
     bool ascii[2] = {true, true};
     bool sure_cjk[2] = {false, false};
     size_t count[2] = {0, 0};
+    bool words[2] = {true, true};
+    bool long_word[2] = {false, false};
+    bool wide[2] = {false, false};
 };
 constexpr double sure_cjk_word = 0.95;
 
@@ -337,6 +368,9 @@ std::vector<Symbol> merged(const Reading &base, const Reading &other, Take take)
             st.count[r] += w.count;
             st.ascii[r] = st.ascii[r] && w.ascii;
             st.sure_cjk[r] = st.sure_cjk[r] || (w.cjk_characters && w.confidence >= sure_cjk_word * double(w.count));
+            st.words[r] = st.words[r] && w.letter && w.dictionary;
+            st.long_word[r] = st.long_word[r] || w.letters >= 3;
+            st.wide[r] = st.wide[r] || wide_letters(w);
         }
         for (int r = 0; r < 2; ++r) st.mean[r] = st.count[r] ? sum[r] / double(st.count[r]) : 0;
         const bool take_other = st.count[0] > 0 && st.count[1] > 0 && take(st);
@@ -354,20 +388,27 @@ std::vector<Symbol> merged(const Reading &base, const Reading &other, Take take)
 // A CJK engine's reading (base) with a Latin engine's (other): other's stretch
 // where both are ASCII and other is at least as sure (the CJK models read Latin
 // text as Latin letters, but less surely and with a slip here and there), or
-// where other is ASCII and all but sure (0.97), surer than base by 0.04, base
-// less sure than 0.9 and holding no sure CJK word there (a CJK model reads Latin capitals in a serif face
-// as Korean syllables it is fairly sure of; the Latin model is as sure of its
-// reading of Hangul, so a sure CJK word keeps its stretch).
+// where other is ASCII and base holds no sure CJK word there (a CJK model reads
+// Latin capitals in a serif face as Korean syllables it is fairly sure of; the
+// Latin model is as sure of its reading of Hangul, so a sure CJK word keeps its
+// stretch) and either other is all but sure (0.97), surer than base by 0.04
+// and base less sure than 0.9, or other's words there are all dictionary words
+// (one of 3 letters or more), none of letters as wide as CJK characters, and
+// other is at least as sure (the Latin model's reading of Hangul or Chinese
+// characters is no dictionary word; a short one, "A", "I", may be).
 bool latin_stretch(const Stretch &s) {
     if (!s.ascii[1]) return false;
     if (s.ascii[0]) return s.mean[1] >= s.mean[0];
-    return !s.sure_cjk[0] && s.mean[0] < 0.9 && s.mean[1] >= 0.97 && s.mean[1] >= s.mean[0] + 0.04;
+    if (s.sure_cjk[0]) return false;
+    if (s.mean[0] < 0.9 && s.mean[1] >= 0.97 && s.mean[1] >= s.mean[0] + 0.04) return true;
+    return s.words[1] && s.long_word[1] && !s.wide[1] && s.mean[1] >= s.mean[0];
 }
 
 // A Latin engine's reading (base) with a CJK engine's (other): other's stretch
 // where base is unsure there (below unsure, see below) and other holds a sure
 // CJK word (the Latin model reads a label of Chinese characters before a
-// number as letters and signs it is unsure of).
+// number as letters and signs it is unsure of), or where base holds a word of
+// letters as wide as CJK characters and other is not all ASCII there.
 bool cjk_stretch(const Stretch &s);
 
 // A Latin word the CJK engine is less sure of than this makes the Latin engine
@@ -377,7 +418,7 @@ constexpr double sure_latin = 0.9;
 // engine read the line too.
 constexpr double unsure = 0.7;
 
-bool cjk_stretch(const Stretch &s) { return s.mean[0] < unsure && s.sure_cjk[1]; }
+bool cjk_stretch(const Stretch &s) { return (s.mean[0] < unsure && s.sure_cjk[1]) || (s.wide[0] && !s.ascii[1]); }
 // A line the Latin engine reads with a word less sure than unsure, or less
 // surely than this on the whole, is read by the CJK engine too, and the surer
 // reading kept.
@@ -455,10 +496,12 @@ public:
             }
         } else if (line.latin && latin) {
             ok = read_picture(*latin, line.pixels.data(), line.width, line.height, line.dpi, reading, !cjk);
-            if (ok && cjk && (mean_confidence(reading) < sure_line || least_word(reading) < unsure)) {
+            const bool wide = std::any_of(reading.words.begin(), reading.words.end(), wide_letters);
+            if (ok && cjk && (wide || mean_confidence(reading) < sure_line || least_word(reading) < unsure)) {
                 Reading other;
                 if (read_picture(*cjk, line.pixels.data(), line.width, line.height, line.dpi, other)) {
-                    if (mean_confidence(other) > mean_confidence(reading))
+                    // a line with wide letters keeps its sure Latin words
+                    if (!wide && mean_confidence(other) > mean_confidence(reading))
                         reading = std::move(other);
                     else
                         reading.symbols = merged(reading, other, cjk_stretch);
@@ -470,7 +513,10 @@ public:
                 return (w.ascii && w.letter && w.confidence < sure_latin * double(w.count)) ||
                        (w.cjk_characters && w.confidence < sure_cjk_word * double(w.count));
             };
-            if (ok && cjk && latin && std::any_of(reading.words.begin(), reading.words.end(), doubtful)) {
+            const bool no_cjk = std::none_of(reading.words.begin(), reading.words.end(),
+                                             [](const Word &w) { return w.cjk_characters > 0; });
+            if (ok && cjk && latin && !reading.words.empty() &&
+                (no_cjk || std::any_of(reading.words.begin(), reading.words.end(), doubtful))) {
                 Reading second;
                 if (read_picture(*latin, line.pixels.data(), line.width, line.height, line.dpi, second, false))
                     reading.symbols = merged(reading, second, latin_stretch);
