@@ -7,6 +7,32 @@
 // each picture pixel is the mean of the page pixels it covers, a page pixel that
 // it covers in part counting for that part. The reduction is separable, rows
 // first, then columns.
+//
+// What the picture should be was measured over every sample card and page
+// (clean, photographed, askew; the CER and the fields of tools/score_read.py):
+//   - the grey of a photographed page as the page tool evens it out (its paper
+//     white) reads best: on the photographed cards and pages its bits read
+//     twice as many characters wrong and half as many fields right, the raw
+//     grey (uneven light, the paper grey) as many characters wrong and a third
+//     fewer fields right, and a stretch of each line's own levels, an unsharp
+//     mask or a blur of a binary line gained nothing over the whole;
+//   - a margin of 35 % of a line's thickness reads better than one of 25 %
+//     (the fields of 4 more lines right over the samples, 1 % fewer characters
+//     wrong; 40 % and more read worse again): Tesseract finds a line's rows and
+//     its level from the picture, and a picture of little paper misleads both;
+//   - a column is read by the vertical models as before, a quarter of its
+//     width round it and scaled to 48 pixels wide with it: no margin from 25 to
+//     50 % and no width from 28 to 40 pixels read its numerals more surely
+//     (the kanji numerals 〇一二三 of the vertical card come out right or wrong
+//     by the pixel), nor a blur of its bits;
+//   - a line's own thickness scaled to 34 pixels when thicker (the recogniser
+//     scales the row it finds to its model's height anyway; 28 to 36 pixels
+//     read alike, within a character here and there, larger read worse),
+//     small lines as they are: scaled up with a cubic filter to 20, 24 or 32
+//     pixels they read no better, a column neither, and at 48 or 64 pixels
+//     worse;
+//   - Tesseract's resolution (SetSourceResolution) changes nothing of what a
+//     line reads.
 #include "line_image.h"
 
 #include <algorithm>
@@ -16,8 +42,13 @@ namespace page_flow {
 
 namespace {
 
-// The thickness (margin included) above which a line is scaled down.
-constexpr int best_thickness = 48;
+// The thickness of a line's box above which it is scaled down (to that), and
+// its margin: a share of the thickness, at least least_margin pixels; the width
+// of a column, margins included, above which it is scaled down (to that).
+constexpr int best_thickness = 34;
+constexpr double margin_share = 0.35;
+constexpr int least_margin = 4;
+constexpr int best_column = 48;
 constexpr uint8_t paper = 255;
 
 // The pixels of the field (left, top, width, height of the page) with the part
@@ -110,24 +141,34 @@ LineImage cut_line_image(const Page &page, const Box &box, char direction) {
     line.dpi = page.dpi > 0 ? page.dpi : 300;
     const int box_width = std::max(box.right - box.left + 1, 1), box_height = std::max(box.bottom - box.top + 1, 1);
     const int thickness = line.direction == 'v' ? box_width : box_height;
-    const int margin = std::max(thickness / 4, 4);
+    // the margin in page pixels and the scale: a line across, its share of the
+    // thickness rounded up (at least least_margin; a scaled line's share is
+    // always more), its box scaled to best_thickness; a column, a quarter of
+    // its width rounded down (at least least_margin), its width with the
+    // margins scaled to best_column
+    int margin = 0;
+    double scale = 1;
+    if (line.direction == 'h') {
+        margin = int(std::ceil(std::max(thickness * margin_share, double(least_margin)) - 1e-9));
+        if (thickness > best_thickness) scale = double(best_thickness) / thickness;
+    } else {
+        margin = std::max(thickness / 4, least_margin);
+        if (thickness + 2 * margin > best_column) scale = double(best_column) / (thickness + 2 * margin);
+    }
     line.left = box.left - margin;
     line.top = box.top - margin;
     const int width = box_width + 2 * margin, height = box_height + 2 * margin;
     std::vector<uint8_t> pixels = copy_box(page, box, line.left, line.top, width, height);
-    const int across = line.direction == 'v' ? width : height;
-    if (across <= best_thickness) {
+    if (scale == 1) {
         line.width = width;
         line.height = height;
         line.pixels = std::move(pixels);
         return line;
     }
-    line.scale = double(best_thickness) / across;
+    line.scale = scale;
     // the picture covers the whole field: a last pixel that reaches past it takes
     // paper for the part beyond
-    const auto reduced = [&](int size) {
-        return size == across ? best_thickness : std::max(1, int(std::ceil(size * line.scale - 1e-9)));
-    };
+    const auto reduced = [&](int size) { return std::max(1, int(std::ceil(size * scale - 1e-9))); };
     line.width = reduced(width);
     line.height = reduced(height);
     line.pixels = area_map(pixels, width, height, line.scale, line.width, line.height);

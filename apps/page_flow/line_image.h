@@ -11,12 +11,12 @@ namespace page_flow {
 
 // The picture of the line whose box (page coordinates, inclusive) is box and
 // whose direction is 'h' or 'v': the pixels of the box as the page has them
-// (the part of the box on the page), with a margin of paper on every side (a
-// quarter of the line's thickness, at least 4 pixels), so that nothing of a
-// neighbouring line or graphic comes in. A line thicker than the recogniser
-// reads well (its thickness, margin included, above 48 pixels; its width for a
-// column) is scaled down to that, by area mapping. dpi is the page's (300 when
-// the page does not say).
+// (the part of the box on the page), with a margin of paper on every side (35 %
+// of the line's thickness, at least 4 pixels of the picture), so that nothing
+// of a neighbouring line or graphic comes in. A line thicker than the
+// recogniser reads well (its box's thickness above 34 pixels; its width for a
+// column) is scaled down so that its box is 34 pixels thick, margin round it,
+// by area mapping. dpi is the page's (300 when the page does not say).
 LineImage cut_line_image(const Page &page, const Box &box, char direction);
 
 }  // namespace page_flow

@@ -19,7 +19,16 @@
 // (only the stretch from the first to the last word that is not a sure CJK
 // word, when that is at most three quarters of it: a sure CJK word keeps its
 // place anyway), and its ASCII words take the stretches where they are the
-// surer reading (merged(), latin_stretch()). Tesseract's own mixing of two
+// surer reading (merged(), latin_stretch()). A line the CJK engine reads
+// without a single CJK character is read by the Latin engine too (the Korean
+// model reads a Latin line in a serif face as digits and signs it is sure of:
+// "Mobile" as "]1013116"), and a stretch of the Latin engine's dictionary words
+// takes the place of CJK words read unsurely ("SOLMARU ARCHITECTS" read as
+// "SOLMARU 스보 ()11108(7156"). A word the Latin engine reads with letters as
+// wide as the word is tall is CJK text read as letters (the six characters of
+// "產品設計經理" read as "GARE"): the CJK engine reads the line and takes that
+// stretch. Over the sample cards and pages these three read 8 in a hundred
+// fewer characters wrong and the fields of 5 more lines right. Tesseract's own mixing of two
 // languages in one engine ("chi_tra+eng") read CJK text as Latin letters (the
 // bold name of the Traditional Chinese card, "周景翰", as "ABs"; Korean words as
 // English ones) and read every line twice where it saw a Latin word; one engine
@@ -87,17 +96,15 @@ std::string default_languages(int codeset) {
 
 namespace {
 
-// Tesseract's second reading of an unsure line as white on black
-// (tessedit_do_invert, on by default) is kept for a picture that may be light
-// ink on dark (light_on_dark()) and off for the others: the page flow turns
-// reverse bands over (the white company name on the dark band of the Korean
-// serif card comes as dark ink on light), so on the sample pages and cards it
-// only ever read a dark-on-light line again, for 5 in a hundred of the time,
-// and turned off there it changed one page's reading, for the better (the
-// large photographed table: 10.5 in a hundred characters wrong with it, 10.3
-// without). Leaving the dictionaries unloaded neither sped a line up nor
-// changed what was read. The symbols' alternatives (lstm_choice_mode 2) cost a
-// quarter of a line's time.
+// Every engine reads with Tesseract's second reading of an unsure line as white
+// on black (tessedit_do_invert, on by default). The page flow turns reverse
+// bands over, so on the sample pages and cards it only ever reads a
+// dark-on-light line again (5 in a hundred of the time); turned off it changed
+// no sample card's reading, but it changed how the Korean model misreads a
+// Latin line in a serif face, and so what the Latin engine's reading could
+// mend. Leaving the dictionaries unloaded neither sped a line up nor changed
+// what was read. The symbols' alternatives (lstm_choice_mode 2) cost a quarter
+// of a line's time.
 const char *const cjk_languages[] = {"jpn", "chi_tra", "chi_sim", "kor"};
 
 std::vector<std::string> split_languages(const std::string &languages) {
@@ -191,7 +198,21 @@ struct Word {
     bool ascii = true;    // nothing but ASCII
     bool letter = false;  // a Latin letter
     size_t cjk_characters = 0;  // the CJK characters (cjk_script) among them
+    size_t letters = 0;         // the Latin letters among them
+    bool dictionary = false;    // a word of the engine's dictionary
 };
+
+bool is_letter(uint32_t u) { return u < 0x80 && (u | 0x20) >= 'a' && (u | 0x20) <= 'z'; }
+
+// A word of Latin letters at least this wide a letter, for its height, is CJK
+// text read as letters: Latin letters are narrower than they are tall (the
+// widest capitals, M and W, about as wide), a word of them all the more, and a
+// CJK character read as one or two letters is as wide as it is tall.
+constexpr double widest_letters = 0.9;
+bool wide_letters(const Word &w) {
+    const int width = w.box.right - w.box.left + 1, height = w.box.bottom - w.box.top + 1;
+    return w.ascii && w.letter && w.count >= 2 && double(width) >= widest_letters * double(height) * double(w.count);
+}
 struct Reading {
     std::vector<Symbol> symbols;
     std::vector<Word> words;
@@ -249,6 +270,7 @@ bool recognize(tesseract::TessBaseAPI &api, tesseract::PageSegMode mode, const u
             Word w;
             w.first = reading.symbols.size();
             w.box = box_of(tesseract::RIL_WORD);
+            w.dictionary = it->WordIsFromDictionary();
             reading.words.push_back(w);
         }
         Word &w = reading.words.back();
@@ -256,7 +278,8 @@ bool recognize(tesseract::TessBaseAPI &api, tesseract::PageSegMode mode, const u
         w.count += 1;
         w.confidence += s.choices.front().confidence;
         w.ascii = w.ascii && u < 0x80;
-        w.letter = w.letter || (u < 0x80 && ((u | 0x20) >= 'a' && (u | 0x20) <= 'z'));
+        w.letter = w.letter || is_letter(u);
+        w.letters += is_letter(u);
         w.cjk_characters += cjk_script(u);
         reading.symbols.push_back(std::move(s));
     } while (it->Next(tesseract::RIL_SYMBOL));
@@ -328,22 +351,31 @@ void move_reading(Reading &r, int offset, int width) {
 
 // Each symbol of reading takes the alternatives of the symbol of again (a
 // reading with alternatives of a part of the same picture, moved into its
-// columns) that holds the same character over at least half of the narrower of
-// the two; its own text and confidence stay first, and no alternative is
-// surer than the one before it.
+// columns) that lies over at least half of the narrower of the two, the one
+// holding the same character first; where the two readings differ there (a
+// symbol the engine is all but unsure of, read another way the second time),
+// the other reading's character is an alternative too. Its own text and
+// confidence stay first, each text comes once, and no alternative is surer
+// than the one before it.
 void take_choices(Reading &reading, const Reading &again) {
     for (Symbol &s : reading.symbols) {
+        const Symbol *from = nullptr;
         for (const Symbol &t : again.symbols) {
             const int overlap = std::min(s.box.right, t.box.right) - std::max(s.box.left, t.box.left) + 1;
             const int narrower = std::min(s.box.right - s.box.left, t.box.right - t.box.left) + 1;
-            if (2 * overlap < narrower || t.choices.front().text != s.choices.front().text) continue;
-            s.choices.resize(1);
-            for (size_t k = 1; k < t.choices.size(); ++k) {
-                Choice c = t.choices[k];
-                c.confidence = std::min(c.confidence, s.choices.back().confidence);
-                s.choices.push_back(std::move(c));
-            }
-            break;
+            if (2 * overlap < narrower) continue;
+            const bool same = t.choices.front().text == s.choices.front().text;
+            if (!from || same) from = &t;
+            if (same) break;
+        }
+        if (!from) continue;
+        s.choices.resize(1);
+        for (const Choice &t : from->choices) {
+            if (std::any_of(s.choices.begin(), s.choices.end(), [&](const Choice &c) { return c.text == t.text; }))
+                continue;
+            Choice c = t;
+            c.confidence = std::min(c.confidence, s.choices.back().confidence);
+            s.choices.push_back(std::move(c));
         }
     }
 }
@@ -392,15 +424,6 @@ bool read_picture(tesseract::TessBaseAPI &api, const uint8_t *pixels, int width,
     return true;
 }
 
-// Whether a line's picture may be light ink on dark: more than half of its
-// pixels, its margin of paper included, are darker than mid-grey. The page
-// flow turns reverse bands over (a white name on a dark band comes as dark ink
-// on light), so this is rare.
-bool light_on_dark(const LineImage &line) {
-    const size_t dark = size_t(std::count_if(line.pixels.begin(), line.pixels.end(), [](uint8_t p) { return p < 128; }));
-    return 2 * dark > line.pixels.size();
-}
-
 // The mean confidence of a reading's symbols (0 for none).
 double mean_confidence(const Reading &r) {
     double sum = 0;
@@ -410,13 +433,20 @@ double mean_confidence(const Reading &r) {
 
 // What two readings hold over one stretch of a line: per reading (0 the
 // base, 1 the other), the mean confidence of its symbols there, whether its
-// words there are all ASCII, and whether one of them holds a CJK character and
-// is sure (sure_cjk).
+// words there are all ASCII, whether one of them holds a CJK character and
+// is sure (sure_cjk), whether every one holds letters (words), how many
+// letters they hold and how many of them are in dictionary words, whether one
+// of those is of 3 letters or more (long_word), and whether one is of letters
+// as wide as CJK characters (wide_letters()).
 struct Stretch {
     double mean[2] = {0, 0};
     bool ascii[2] = {true, true};
     bool sure_cjk[2] = {false, false};
     size_t count[2] = {0, 0};
+    bool words[2] = {true, true};
+    size_t letters[2] = {0, 0}, dictionary_letters[2] = {0, 0};
+    bool long_word[2] = {false, false};
+    bool wide[2] = {false, false};
 };
 constexpr double sure_cjk_word = 0.95;
 
@@ -453,6 +483,11 @@ std::vector<Symbol> merged(const Reading &base, const Reading &other, Take take)
             st.count[r] += w.count;
             st.ascii[r] = st.ascii[r] && w.ascii;
             st.sure_cjk[r] = st.sure_cjk[r] || (w.cjk_characters && w.confidence >= sure_cjk_word * double(w.count));
+            st.words[r] = st.words[r] && w.letter;
+            st.letters[r] += w.letters;
+            st.dictionary_letters[r] += w.dictionary ? w.letters : 0;
+            st.long_word[r] = st.long_word[r] || (w.dictionary && w.letters >= 3);
+            st.wide[r] = st.wide[r] || wide_letters(w);
         }
         for (int r = 0; r < 2; ++r) st.mean[r] = st.count[r] ? sum[r] / double(st.count[r]) : 0;
         const bool take_other = st.count[0] > 0 && st.count[1] > 0 && take(st);
@@ -470,20 +505,30 @@ std::vector<Symbol> merged(const Reading &base, const Reading &other, Take take)
 // A CJK engine's reading (base) with a Latin engine's (other): other's stretch
 // where both are ASCII and other is at least as sure (the CJK models read Latin
 // text as Latin letters, but less surely and with a slip here and there), or
-// where other is ASCII and all but sure (0.97), surer than base by 0.04, base
-// less sure than 0.9 and holding no sure CJK word there (a CJK model reads Latin capitals in a serif face
-// as Korean syllables it is fairly sure of; the Latin model is as sure of its
-// reading of Hangul, so a sure CJK word keeps its stretch).
+// where other is ASCII and base holds no sure CJK word there (a CJK model reads
+// Latin capitals in a serif face as Korean syllables it is fairly sure of; the
+// Latin model is as sure of its reading of Hangul, so a sure CJK word keeps its
+// stretch) and either other is all but sure (0.97), surer than base by 0.04
+// and base less sure than 0.9, or other's words there all hold letters, at
+// least half of them in dictionary words (one of 3 letters or more; a name
+// beside them is none: "SOLMARU ARCHITECTS"), none of letters as wide as CJK
+// characters, and other is at least as sure (the Latin model's reading of
+// Hangul or Chinese characters is no dictionary word; a short one, "A", "I",
+// may be).
 bool latin_stretch(const Stretch &s) {
     if (!s.ascii[1]) return false;
     if (s.ascii[0]) return s.mean[1] >= s.mean[0];
-    return !s.sure_cjk[0] && s.mean[0] < 0.9 && s.mean[1] >= 0.97 && s.mean[1] >= s.mean[0] + 0.04;
+    if (s.sure_cjk[0]) return false;
+    if (s.mean[0] < 0.9 && s.mean[1] >= 0.97 && s.mean[1] >= s.mean[0] + 0.04) return true;
+    return s.words[1] && s.long_word[1] && 2 * s.dictionary_letters[1] >= s.letters[1] && !s.wide[1] &&
+           s.mean[1] >= s.mean[0];
 }
 
 // A Latin engine's reading (base) with a CJK engine's (other): other's stretch
 // where base is unsure there (below unsure, see below) and other holds a sure
 // CJK word (the Latin model reads a label of Chinese characters before a
-// number as letters and signs it is unsure of).
+// number as letters and signs it is unsure of), or where base holds a word of
+// letters as wide as CJK characters and other is not all ASCII there.
 bool cjk_stretch(const Stretch &s);
 
 // A Latin word of two letters or more that the CJK engine read, or a single
@@ -496,7 +541,7 @@ constexpr double sure_latin = 0.9;
 // engine read the line too.
 constexpr double unsure = 0.7;
 
-bool cjk_stretch(const Stretch &s) { return s.mean[0] < unsure && s.sure_cjk[1]; }
+bool cjk_stretch(const Stretch &s) { return (s.mean[0] < unsure && s.sure_cjk[1]) || (s.wide[0] && !s.ascii[1]); }
 // A line the Latin engine reads with a word less sure than unsure, or less
 // surely than this on the whole, is read by the CJK engine too, and the surer
 // reading kept.
@@ -552,7 +597,6 @@ public:
         }
         Reading reading;
         bool ok = true;
-        set_invert(light_on_dark(line));
         tesseract::TessBaseAPI *cjk = cjk_languages_.empty() ? nullptr : &first_;
         tesseract::TessBaseAPI *latin = cjk ? second_.get() : &first_;
         if (line.direction == 'v') {
@@ -560,10 +604,7 @@ public:
                 // the vertical models start with the first column, once
                 down_ = std::make_unique<tesseract::TessBaseAPI>();
                 down_failed_ = !start(*down_, datapath_, vertical_languages_);
-                if (down_failed_)
-                    down_.reset();
-                else
-                    down_->SetVariable("tessedit_do_invert", invert_ ? "1" : "0");
+                if (down_failed_) down_.reset();
             }
             if (down_failed_) {
                 error = "Tesseract cannot start with the vertical models " + vertical_languages_;
@@ -578,10 +619,12 @@ public:
             }
         } else if (line.latin && latin) {
             ok = read_picture(*latin, line.pixels.data(), line.width, line.height, line.dpi, reading, !cjk);
-            if (ok && cjk && (mean_confidence(reading) < sure_line || least_word(reading) < unsure)) {
+            const bool wide = std::any_of(reading.words.begin(), reading.words.end(), wide_letters);
+            if (ok && cjk && (wide || mean_confidence(reading) < sure_line || least_word(reading) < unsure)) {
                 Reading other;
                 if (read_picture(*cjk, line.pixels.data(), line.width, line.height, line.dpi, other)) {
-                    if (mean_confidence(other) > mean_confidence(reading))
+                    // a line with wide letters keeps its sure Latin words
+                    if (!wide && mean_confidence(other) > mean_confidence(reading))
                         reading = std::move(other);
                     else
                         reading.symbols = merged(reading, other, cjk_stretch);
@@ -593,7 +636,10 @@ public:
                 return (w.ascii && w.letter && (w.count >= 2 || w.confidence < sure_latin * double(w.count))) ||
                        (w.cjk_characters && w.confidence < sure_cjk_word * double(w.count));
             };
-            if (ok && cjk && latin && std::any_of(reading.words.begin(), reading.words.end(), doubtful)) {
+            const bool no_cjk = std::none_of(reading.words.begin(), reading.words.end(),
+                                             [](const Word &w) { return w.cjk_characters > 0; });
+            if (ok && cjk && latin && !reading.words.empty() &&
+                (no_cjk || std::any_of(reading.words.begin(), reading.words.end(), doubtful))) {
                 // the Latin engine reads the stretch from the first to the last
                 // word that is not a sure CJK one, with a word of context on
                 // either side: a sure CJK word keeps its stretch (latin_stretch)
@@ -629,17 +675,7 @@ public:
     }
 
 private:
-    // Tesseract's second reading of an unsure line as white on black, on every
-    // engine, or on none
-    void set_invert(bool on) {
-        if (on == invert_) return;
-        invert_ = on;
-        for (tesseract::TessBaseAPI *api : {&first_, second_.get(), down_.get()})
-            if (api) api->SetVariable("tessedit_do_invert", on ? "1" : "0");
-    }
-
     std::string languages_, cjk_languages_, latin_languages_;
-    bool invert_ = true;  // Tesseract's default
     // the vertical models, started with the first column (down_ null before,
     // and for good when they could not start)
     std::string datapath_, vertical_languages_;
