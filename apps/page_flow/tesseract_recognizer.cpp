@@ -291,11 +291,17 @@ bool recognize(tesseract::TessBaseAPI &api, tesseract::PageSegMode mode, const u
 // a short line of large bold characters that the line mode loses ("陈思远" of
 // the Simplified Chinese card, a column of light grey ink on a photographed
 // card: 1.6 in a hundred characters wrong on the sample pages and cards
-// without it, 1.3 with it). The raw line mode for every line read worse.
+// without it, 1.3 with it). The raw line mode for every line read worse, but
+// for the columns (raw: the vertical models on a column turned a quarter) it
+// reads better: on the vertical card and page and their variants 39
+// characters wrong instead of 53 (a column holds one row of characters, which
+// Tesseract's finding of rows and words splits).
 bool read_once(tesseract::TessBaseAPI &api, const uint8_t *pixels, int width, int height, int dpi,
-                  Reading &reading) {
-    if (!recognize(api, tesseract::PSM_SINGLE_LINE, pixels, width, height, dpi, reading)) return false;
-    if (!reading.symbols.empty()) return true;
+                  Reading &reading, bool raw = false) {
+    if (!recognize(api, raw ? tesseract::PSM_RAW_LINE : tesseract::PSM_SINGLE_LINE, pixels, width, height, dpi,
+                   reading))
+        return false;
+    if (!reading.symbols.empty() || raw) return true;
     return recognize(api, tesseract::PSM_RAW_LINE, pixels, width, height, dpi, reading);
 }
 
@@ -392,9 +398,9 @@ void take_choices(Reading &reading, const Reading &again) {
 // character; reading only the unsure stretch again took two thirds off the time
 // these second readings cost.
 bool read_picture(tesseract::TessBaseAPI &api, const uint8_t *pixels, int width, int height, int dpi,
-                  Reading &reading, bool choices = true) {
+                  Reading &reading, bool choices = true, bool raw = false) {
     api.SetVariable("lstm_choice_mode", "0");
-    if (!read_once(api, pixels, width, height, dpi, reading)) return false;
+    if (!read_once(api, pixels, width, height, dpi, reading, raw)) return false;
     if (!choices) return true;
     size_t first = reading.words.size(), last = 0;
     for (size_t w = 0; w < reading.words.size(); ++w) {
@@ -411,8 +417,8 @@ bool read_picture(tesseract::TessBaseAPI &api, const uint8_t *pixels, int width,
     const bool cut = cut_stretch(pixels, width, height, reading, first, last, part);
     api.SetVariable("lstm_choice_mode", "2");
     Reading again;
-    const bool ok = cut ? read_once(api, part.pixels.data(), part.width, height, dpi, again)
-                        : read_once(api, pixels, width, height, dpi, again);
+    const bool ok = cut ? read_once(api, part.pixels.data(), part.width, height, dpi, again, raw)
+                        : read_once(api, pixels, width, height, dpi, again, raw);
     api.SetVariable("lstm_choice_mode", "0");
     if (!ok) return true;
     if (!cut) {
@@ -611,7 +617,8 @@ public:
                 return false;
             }
             const std::vector<uint8_t> turned = quarter_turn(line);
-            ok = read_picture(down_ ? *down_ : first_, turned.data(), line.height, line.width, line.dpi, reading);
+            ok = read_picture(down_ ? *down_ : first_, turned.data(), line.height, line.width, line.dpi, reading, true,
+                              true);
             // back into the column: turned (x, y) was column (w - 1 - y, x)
             for (Symbol &s : reading.symbols) {
                 const Box b = s.box;
