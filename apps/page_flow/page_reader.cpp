@@ -50,6 +50,7 @@
 #include "page_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_set>
 
@@ -191,13 +192,17 @@ public:
 
     // Makes the line's characters from the symbols. false when a record cannot
     // be had.
-    bool assign(const std::vector<PageSymbol> &syms, std::unordered_set<const char_node *> &word_starts) {
+    bool assign(const std::vector<PageSymbol> &all, std::unordered_set<const char_node *> &word_starts) {
         std::vector<char_node *> cells;
         for (char_node *c = line_->char_list; c; c = c->next) cells.push_back(c);
         line_->char_list = nullptr;
         bool ok = true;
         std::vector<Read> out;
-        for (const Group &g : align(cells, syms)) {
+        const std::vector<size_t> kept = without_repeats(all);
+        std::vector<PageSymbol> syms;
+        for (size_t k : kept) syms.push_back(all[k]);
+        for (Group g : align(cells, syms)) {
+            if (g.cells.size() == 1 && g.syms.size() > 1) g.syms = fair_parts(cells[g.cells[0]], syms, g.syms);
             if (g.syms.empty()) {
                 // a cell the recogniser read nothing in goes back to its pool
                 for (size_t i : g.cells) char_free(cells[i]);
@@ -265,6 +270,87 @@ public:
     }
 
 private:
+    // The symbols that stand for characters of their own, by position in syms: a
+    // symbol that repeats the one before it, in a script whose characters are
+    // about as wide as the line is thick (an ideograph, kana, Hangul, a
+    // full-width form), the two boxes together shorter along the line than it
+    // is thick, is one glyph read twice (the three strokes of 三 as ミミ): the
+    // surer of the two stays. Two true characters stand a pitch apart, and a
+    // pitch is at least the thickness, however narrow the recogniser's boxes.
+    std::vector<size_t> without_repeats(const std::vector<PageSymbol> &syms) const {
+        const int thick = std::max(1, across(line_->ori_coord, down_));
+        std::vector<size_t> kept;
+        for (size_t k = 0; k < syms.size(); ++k) {
+            if (!kept.empty()) {
+                const PageSymbol &a = syms[kept.back()], &b = syms[k];
+                bool more = false;
+                const uint32_t cp = first_code_point(a.symbol->choices[0].text, &more);
+                if (cp >= 0x2E80 && a.symbol->choices[0].text == b.symbol->choices[0].text &&
+                    along(union_of(a.box, b.box), down_) < thick) {
+                    if (b.symbol->choices[0].confidence > a.symbol->choices[0].confidence) kept.back() = k;
+                    continue;
+                }
+            }
+            kept.push_back(k);
+        }
+        return kept;
+    }
+
+    // The ink of a character's components in each column (row, for a line
+    // down) of its ink box, from the box's first.
+    std::vector<int> ink_profile(const char_node *c) const {
+        const Box box = ink_box(c);
+        const int from = lo(box, down_), to = hi(box, down_);
+        std::vector<int> ink(size_t(std::max(0, to - from + 1)), 0);
+        for (const cpnt_node *p = c->cpnt_list; p; p = p->next)
+            for (int y = p->ori_top; y <= p->ori_bottom; ++y) {
+                const uint8_t *row =
+                    static_cast<const uint8_t *>(mem_get_bank(img_.handle, y, nullptr, 1));
+                if (!row) continue;
+                for (int x = p->ori_left; x <= p->ori_right; ++x)
+                    if (row[x >> 3] & (0x80 >> (x & 7))) {
+                        const int at = (down_ ? y : x) - from;
+                        if (at >= 0 && at < int(ink.size())) ++ink[size_t(at)];
+                    }
+            }
+        return ink;
+    }
+
+    // The symbols of a cell read as several (positions in syms) that each stand
+    // for ink of their own. In a cell too narrow for two letters (at most 2/3 of
+    // the line's thickness along it), a sign (no letter or digit) whose box
+    // lies mostly (3/4) inside its neighbour's along the line, the neighbour's
+    // box wider, at least as sure and the cell's own (at most half as long
+    // again), is that neighbour's ink read again (a hyphen inside an h) and
+    // goes. Two letters touching (one component, two characters) keep
+    // both: their cell is wider, whatever the recogniser's boxes say (those of
+    // a photographed line may hold a neighbour's: "b" over all of "bo").
+    std::vector<size_t> fair_parts(const char_node *cell, const std::vector<PageSymbol> &syms,
+                                   std::vector<size_t> ids) const {
+        const int width = along(ink_box(cell), down_);
+        if (width * 3 > across(line_->ori_coord, down_) * 2) return ids;
+        auto conf = [&](size_t i) { return syms[i].symbol->choices[0].confidence; };
+        for (size_t k = 0; k < ids.size() && ids.size() > 1;) {
+            const Box &b = syms[ids[k]].box;
+            const std::string &t = syms[ids[k]].symbol->choices[0].text;
+            const bool sign = t.size() == 1 && std::ispunct(static_cast<unsigned char>(t[0]));
+            bool inside = false;
+            for (size_t n : {k - 1, k + 1}) {
+                if (n >= ids.size()) continue;  // k - 1 wraps round for k == 0
+                const Box &o = syms[ids[n]].box;
+                inside = inside || (overlap(b, o, down_) * 4 >= along(b, down_) * 3 &&
+                                    along(o, down_) > along(b, down_) && along(o, down_) * 2 <= width * 3 &&
+                                    conf(ids[n]) >= conf(ids[k]));
+            }
+            inside = inside && sign;
+            if (inside)
+                ids.erase(ids.begin() + long(k));
+            else
+                ++k;
+        }
+        return ids;
+    }
+
     // Joins b's components to a's (a's box grows to hold them) and releases b.
     void join(char_node *a, char_node *b) {
         cpnt_node **tail = &a->cpnt_list;
@@ -353,25 +439,19 @@ private:
     // quarter of the character round the middle between the two boxes.
     int split_at(const char_node *c, const Box &a, const Box &b) const {
         const Box box = ink_box(c);
-        const int from = lo(box, down_), to = hi(box, down_);
+        return least_ink_cut(ink_profile(c), lo(box, down_), lo(box, down_), hi(box, down_), a, b);
+    }
+
+    // The cut of split_at for the stretch from..to of a character whose ink
+    // profile (ink_profile) starts at base.
+    int least_ink_cut(const std::vector<int> &ink, int base, int from, int to, const Box &a, const Box &b) const {
         int mid = (hi(a, down_) + lo(b, down_) + 1) / 2;
         mid = std::min(std::max(mid, from + 1), std::max(from + 1, to - 1));
         const int reach = std::max(1, (to - from + 1) / 4);
-        std::vector<int> ink(size_t(to - from + 1), 0);
-        for (const cpnt_node *p = c->cpnt_list; p; p = p->next)
-            for (int y = p->ori_top; y <= p->ori_bottom; ++y) {
-                const uint8_t *row =
-                    static_cast<const uint8_t *>(mem_get_bank(img_.handle, y, nullptr, 1));
-                if (!row) continue;
-                for (int x = p->ori_left; x <= p->ori_right; ++x)
-                    if (row[x >> 3] & (0x80 >> (x & 7))) {
-                        const int at = (down_ ? y : x) - from;
-                        if (at >= 0 && at < int(ink.size())) ++ink[size_t(at)];
-                    }
-            }
         int best = mid, least = 1 << 30;
         for (int x = std::max(from + 1, mid - reach); x <= std::min(to - 1, mid + reach); ++x) {
-            const int v = ink[size_t(x - from)] * 4 + std::abs(x - mid);
+            const int at = x - base;
+            const int v = (at >= 0 && at < int(ink.size()) ? ink[size_t(at)] : 0) * 4 + std::abs(x - mid);
             if (v < least) {
                 least = v;
                 best = x;

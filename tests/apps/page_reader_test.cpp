@@ -395,3 +395,55 @@ TEST(PageReader, ALabelJoinsItsValueButNotACellAcrossARule) {
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"AB", "ABCDEFG", "CDEFG"}));
 }
+
+// A symbol that reads a glyph's ink again is no character of its own: a sign
+// lying inside a narrow letter's box (the Latin model's "-" inside an "h"), a
+// CJK character read twice over one glyph (三 as ミミ, both boxes inside it).
+// Two glyphs read as the same character twice, and a sign beside a letter,
+// stay.
+TEST(PageReader, ASymbolOverItsNeighboursInkIsDropped) {
+    struct Sym {
+        const char *text;
+        int left, right;  // the recogniser's box along the line
+        float confidence;
+    };
+    struct Case {
+        int codeset;
+        int glyph_width, gap;
+        std::vector<Sym> syms;  // over glyphs drawn where the cases put them
+        int glyphs;
+        const char *text;
+    } const cases[] = {
+        // four narrow letters 14 wide, 6 apart: "a" "h" "n" "d"; a "-" inside the h
+        {CODE_ENGLISH, 14, 6, {{"a", 20, 33, 0.99f}, {"-", 42, 48, 0.99f}, {"h", 40, 53, 0.99f},
+                               {"n", 60, 73, 0.99f}, {"d", 80, 93, 0.99f}}, 4, "ahnd"},
+        // a "-" between the letters is the page's own
+        {CODE_ENGLISH, 14, 6, {{"a", 20, 33, 0.99f}, {"h", 40, 53, 0.99f}, {"-", 54, 59, 0.99f},
+                               {"n", 60, 73, 0.99f}, {"d", 80, 93, 0.99f}}, 4, "ah-nd"},
+        // 三 read twice over the second glyph, the surer reading kept
+        {CODE_BIG5, 28, 6, {{"一", 20, 47, 0.99f}, {"三", 54, 62, 0.9f}, {"三", 68, 76, 0.97f},
+                            {"二", 88, 115, 0.99f}}, 3, "一三二"},
+        // 三三 on two glyphs
+        {CODE_BIG5, 28, 6, {{"一", 20, 47, 0.99f}, {"三", 54, 81, 0.99f}, {"三", 88, 115, 0.99f},
+                            {"二", 122, 149, 0.99f}}, 4, "一三三二"},
+    };
+    for (const Case &c : cases) {
+        Drawing d(400, 120);
+        for (int i = 0; i < c.glyphs; ++i) {
+            const int left = 20 + i * (c.glyph_width + c.gap);
+            d.fill(Box{left, 40, left + c.glyph_width - 1, 69});
+        }
+        std::vector<KnownChar> chars;
+        for (const Sym &s : c.syms) chars.push_back(known(Box{s.left, 40, s.right, 69}, {{s.text, s.confidence}}));
+        const Outcome r = read(d.page, chars, c.codeset);
+        ASSERT_EQ(r.status, page_flow::ok) << r.error;
+        EXPECT_TRUE(r.result.pools.all_returned) << r.result.pools.problem;
+        ASSERT_EQ(r.result.line_figures.size(), 1u) << c.text;
+        const page_flow::LineFigures &l = r.result.line_figures[0];
+        EXPECT_EQ(without_spaces(l.text), c.text);
+        // every glyph is one character, none a sliver of another
+        std::vector<char32_t> cps;
+        ASSERT_TRUE(utf8_text::code_points(c.text, cps));
+        EXPECT_EQ(l.chars.size(), cps.size()) << c.text;
+    }
+}
