@@ -18,7 +18,8 @@
 // the blocks are brought down to what the block pool holds: a table's are one,
 // and the nearest join while there are too many. Cut into pieces, a line's
 // characters are the pieces, but for the parts of an ideograph or a syllable
-// that stand apart, which join.
+// that stand apart, which join; in a column, the strokes across it that stand
+// apart (一, 二, 三) are put into characters by the column's pitch.
 #include "grouping.h"
 
 #include <algorithm>
@@ -807,9 +808,146 @@ void limit_blocks(std::vector<Group> &across, std::vector<Group> &down, const st
                       blocks->end());
 }
 
+namespace {
+
+// The strokes across a column (thin along it, at least half its width across)
+// that stand apart as pieces of their own, the strokes of 一, 二 and 三, put
+// together into the characters of the column's pitch: each run of them between
+// the pieces that are not such strokes is parted into groups no longer than
+// cell, the first of which may take the piece before the run and the last the
+// piece after it (the rest of a character whose top or foot is such a stroke:
+// 京, 旦), so that the groups' middles stand as near as can be at whole
+// multiples of the pitch from one another and from the characters on either
+// side. A character beside the run is placed by its edge towards the run, half
+// a character's length from it (that piece may be a part of a character: the
+// 口 of 号). The pitch is the median distance between the middles of
+// neighbouring pieces at least half a cell long, no more than 3/2 cells apart,
+// the length of a character the median length of those pieces; with fewer than
+// two such pairs nothing is put together. Gives for each piece the first piece
+// of its group, -1 for a piece in no group; pitch becomes the pitch (0 without
+// one).
+std::vector<int> stacked_strokes(const std::vector<Box> &pieces, int cell, double &pitch) {
+    const size_t n = pieces.size();
+    pitch = 0;
+    std::vector<int> group(n, -1);
+    auto flat = [&](size_t k) { return width_of(pieces[k]) * 4 <= cell && height_of(pieces[k]) * 2 >= cell; };
+    auto middle = [&](const Box &b) { return (b.left + b.right) / 2.0; };
+    std::vector<int> distances, lengths;
+    for (size_t k = 0; k < n; ++k) {
+        if (2 * width_of(pieces[k]) >= cell) lengths.push_back(width_of(pieces[k]));
+        if (k == 0) continue;
+        const Box &a = pieces[k - 1], &b = pieces[k];
+        const int d2 = b.left + b.right - a.left - a.right;
+        if (2 * width_of(a) >= cell && 2 * width_of(b) >= cell && d2 <= 3 * cell) distances.push_back(d2);
+    }
+    if (distances.size() < 2) return group;
+    pitch = median(distances) / 2.0;
+    const double half = median(lengths) / 2.0;
+    if (pitch <= 0) return group;
+    // how far a distance is from a whole multiple of the pitch (one at least)
+    auto miss = [&](double d) {
+        const double k = std::max(1.0, std::floor(d / pitch + 0.5));
+        return (d - k * pitch) * (d - k * pitch);
+    };
+    const double none = 1e300;
+    for (size_t a = 0; a < n;) {
+        if (!flat(a)) {
+            ++a;
+            continue;
+        }
+        size_t b = a;
+        while (b < n && flat(b)) ++b;
+        const size_t m = b - a;
+        // the middles of the characters before and after the run, by the edge
+        // of the piece k towards it (none: -1)
+        auto before_of = [&](long k) { return k >= 0 ? pieces[size_t(k)].right + 0.5 - half : -1.0; };
+        auto after_of = [&](long k) { return k < long(n) ? pieces[size_t(k)].left - 0.5 + half : -1.0; };
+        const bool may_take_before = a > 0 && group[a - 1] < 0, may_take_after = b < n;
+        size_t best_cut = m;  // the start of the last group of the best parting
+        double least = none;
+        bool best_took_before = false, best_took_after = false;
+        std::vector<std::vector<size_t>> best_from;
+        for (const bool take_before : {false, true}) {
+            if (take_before && !may_take_before) continue;
+            // group [i, j) of the run, with the piece before it when it is the
+            // first and takes it
+            auto box_of = [&](size_t i, size_t j) {
+                Box u = empty_box();
+                for (size_t k = a + i; k < a + j; ++k) extend(u, pieces[k]);
+                if (i == 0 && take_before) extend(u, pieces[a - 1]);
+                return u;
+            };
+            const double left = before_of(long(a) - (take_before ? 2 : 1));
+            // cost[i][j]: the least miss of the run's pieces before j, its last
+            // group [i, j); from[i][j] the start of the group before that
+            std::vector<std::vector<double>> cost(m + 1, std::vector<double>(m + 1, none));
+            std::vector<std::vector<size_t>> from(m + 1, std::vector<size_t>(m + 1, 0));
+            for (size_t j = 1; j <= m; ++j)
+                for (size_t i = 0; i < j; ++i) {
+                    const Box here = box_of(i, j);
+                    if (width_of(here) > cell) continue;
+                    if (i == 0) {
+                        cost[i][j] = left >= 0 ? miss(middle(here) - left) : 0.0;
+                        continue;
+                    }
+                    for (size_t h = 0; h < i; ++h) {
+                        if (cost[h][i] >= none) continue;
+                        const double c = cost[h][i] + miss(middle(here) - middle(box_of(h, i)));
+                        if (c < cost[i][j]) {
+                            cost[i][j] = c;
+                            from[i][j] = h;
+                        }
+                    }
+                }
+            for (size_t i = 0; i < m; ++i) {
+                if (cost[i][m] >= none) continue;
+                for (const bool take_after : {false, true}) {
+                    if (take_after && !may_take_after) continue;
+                    Box last = box_of(i, m);
+                    if (take_after) extend(last, pieces[b]);
+                    if (width_of(last) > cell) continue;
+                    const double right = after_of(long(b) + (take_after ? 1 : 0));
+                    double c = cost[i][m] - (i == 0 && left >= 0 ? miss(middle(box_of(0, m)) - left) : 0.0);
+                    if (i == 0 && left >= 0) c += miss(middle(last) - left);
+                    if (right >= 0) c += miss(right - middle(last));
+                    if (c < least) {
+                        least = c;
+                        best_cut = i;
+                        best_took_before = take_before;
+                        best_took_after = take_after;
+                        best_from = from;
+                    }
+                }
+            }
+        }
+        if (best_cut < m) {
+            for (size_t j = m, i = best_cut;;) {
+                const int first = int(a + i) - (i == 0 && best_took_before ? 1 : 0);
+                for (size_t k = a + i; k < a + j; ++k) group[k] = first;
+                if (i == 0 && best_took_before) group[a - 1] = first;
+                if (j == m && best_took_after) group[b] = first;
+                if (i == 0) break;
+                const size_t h = best_from[i][j];
+                j = i;
+                i = h;
+            }
+        }
+        a = b;
+    }
+    return group;
+}
+
+}  // namespace
+
 std::vector<int> join_pieces(const std::vector<Box> &pieces, const std::vector<int> &word,
-                             int cell) {
+                             int cell, bool column) {
     std::vector<int> target(pieces.size());
+    double pitch = 0;
+    const std::vector<int> stacked = column ? stacked_strokes(pieces, cell, pitch) : std::vector<int>(pieces.size(), -1);
+    // in a column of a known pitch the parts of a character may together be
+    // as long as the pitch leaves of it (a pixel less), when that is more
+    // than the column is wide
+    const int longest = std::max(cell, int(pitch) - 1);
     std::vector<char> tall;
     for (size_t k = 0; k < pieces.size();) {
         size_t e = k;
@@ -830,11 +968,18 @@ std::vector<int> join_pieces(const std::vector<Box> &pieces, const std::vector<i
     };
     Box current{};
     for (size_t k = 0; k < pieces.size(); ++k) {
-        if (k > 0 && word[k] == word[k - 1] && tall[k] && !low(pieces[k]) && !low(current)) {
+        if (stacked[k] >= 0) {
+            // a stroke of a group of strokes across a column: with its group only
+            if (stacked[k] == int(k)) current = pieces[k];
+            extend(current, pieces[k]);
+            target[k] = stacked[k];
+            continue;
+        }
+        if (k > 0 && stacked[k - 1] < 0 && word[k] == word[k - 1] && tall[k] && !low(pieces[k]) && !low(current)) {
             Box both = current;
             extend(both, pieces[k]);
             const int blank = pieces[k].left - current.right - 1;
-            if (width_of(both) <= cell &&
+            if (width_of(both) <= longest &&
                 (width_of(current) * 2 < cell || width_of(pieces[k]) * 2 < cell) && blank * 4 <= cell) {
                 current = both;
                 target[k] = target[k - 1];

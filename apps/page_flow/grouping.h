@@ -233,6 +233,28 @@ std::vector<Line> find_lines(const std::vector<Box> &boxes, const std::vector<in
                              const std::vector<Box> &across_separators,
                              const std::vector<Box> &down_separators, const std::vector<char> &tiny = {});
 
+// The rules (of kinds; boxes by index) that may be strokes of characters
+// rather than rules: the top of a large character that stands apart, the
+// strokes of a large 一 or 二, a dash in a large title. One is when a text
+// component that is not tiny (by index into tiny; none when it is empty) stands
+// beside it along a line across or down: at least twice as thick across the
+// line as the rule's thinner side, the rule no longer than 3/2 of that
+// thickness, inside its band widened by a quarter of it on each side, at most an
+// eighth of it over the component along the line and at most 3/4 of it before
+// or after it; a rule along the line (a dash) with its middle in the
+// component's middle half. The rules come in ascending order.
+std::vector<int> stroke_candidates(const std::vector<Box> &boxes, const std::vector<Kind> &kinds,
+                                   const std::vector<char> &tiny = {});
+
+// Of strokes (stroke_candidates, taken as text when lines were found), those
+// the lines do not hold as text: a stroke is text when its line holds at least
+// two other members and the stroke is no longer than 3/2 of their band's
+// thickness and lies inside that band widened by a quarter of it on each side;
+// a stroke in no line, or in a line of fewer members, is a rule after all. In
+// the order of strokes.
+std::vector<int> strokes_out_of_lines(const std::vector<Box> &boxes, const std::vector<Line> &lines,
+                                      const std::vector<int> &strokes);
+
 // The side up to which a component may be a speck: a third of size, at least 2.
 int speck_side(int size);
 
@@ -295,10 +317,24 @@ void limit_blocks(std::vector<Group> &across, std::vector<Group> &down, const st
 // (Latin letters are too low for it, and a Latin word keeps its letters); a
 // small mark low in the line (in its lowest third, at most a third of cell wide
 // and high, at least 3 pixels high: a full stop, a comma) joins neither
-// neighbour. pieces
+// neighbour. In a column (a line down) the strokes across it that are pieces of
+// their own (at most a quarter of cell long along it, at least half of it
+// across: the strokes of 一, 二 and 三, which the cuts between them part) go
+// by the column's pitch instead, whatever their words: each run of them
+// between other pieces is parted into groups at most cell long, the first of
+// which may take the piece before the run and the last the piece after it (the
+// rest of a character whose top is such a stroke), the groups' middles and
+// those of the characters on either side of the run (placed by their edge
+// towards it) as near as can be at whole multiples of the pitch from one
+// another (the pitch: the median distance between the middles of neighbouring
+// pieces at least half a cell long and at most 3/2 cells apart; with fewer
+// than two of those they are pieces like the rest), and each group is a
+// character; the other pieces of a column of a pitch join as above, but
+// together up to the pitch less a pixel long when that is more than cell. pieces
 // are in line order (turned for a line down), word[k] the word of piece k; the
 // result gives for each piece the first piece of its character.
-std::vector<int> join_pieces(const std::vector<Box> &pieces, const std::vector<int> &word, int cell);
+std::vector<int> join_pieces(const std::vector<Box> &pieces, const std::vector<int> &word, int cell,
+                             bool column = false);
 
 }  // namespace grouping
 

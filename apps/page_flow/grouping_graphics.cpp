@@ -13,7 +13,10 @@
 // left when the long runs of the strokes are taken away is cut out again in
 // pieces. Small strokes of text in a row on one axis at one pitch, with no text
 // just beside them, are a dashed or dotted rule, and a solid head at an end
-// makes it an arrow. A speck is a tiny component (the kernel's
+// makes it an arrow. A rule no longer than one and a half of the large
+// characters beside it along a line may be a stroke of one of them (the top of
+// 高 standing apart, a dash in a title): it is text when the lines take it in.
+// A speck is a tiny component (the kernel's
 // BeNoiseSpotComponent, asked by the flow) with no character near it, or one
 // that strays from the band of the line it went into. The kernel's
 // BeOutlineComponent tells outlines from solid shapes.
@@ -570,6 +573,76 @@ std::vector<Graphic> dashed_rules(const std::vector<Component> &cpnts, std::vect
     for (Graphic g : dashes_across(t, pixels, kinds, size)) {
         g.box = turned(g.box);
         out.push_back(std::move(g));
+    }
+    return out;
+}
+
+namespace {
+
+// Whether stroke s (turned so that the line would run across) may be a stroke
+// of the text beside it along the line: a text component n at least twice as
+// thick (across the line) as the stroke's thinner side, the stroke no longer
+// than 3/2 of that thickness and inside n's rows widened by a quarter of it,
+// at most an eighth of it over n's columns and at most 3/4 of it before or
+// after n; a stroke along the line (a dash) has its middle in n's middle half.
+bool beside_along(const Box &s, const Box &n) {
+    const int t = height_of(n);
+    const int thin = std::min(width_of(s), height_of(s)), length = std::max(width_of(s), height_of(s));
+    if (t < 2 * thin || 2 * length > 3 * t) return false;
+    if (4 * s.top < 4 * n.top - t || 4 * s.bottom > 4 * n.bottom + t) return false;
+    const int columns = shared_columns(s, n);
+    if (8 * columns > t || 4 * -columns > 3 * t) return false;
+    const int middle2 = s.top + s.bottom;
+    if (width_of(s) > height_of(s) && (2 * middle2 < 4 * n.top + t || 2 * middle2 > 4 * n.bottom - t)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<int> stroke_candidates(const std::vector<Box> &boxes, const std::vector<Kind> &kinds,
+                                   const std::vector<char> &tiny) {
+    // only text at least 2/3 as thick as the shortest rule is long can hold
+    // a rule as a stroke: the large characters, few on any page
+    int shortest = INT_MAX;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (kinds[i] == rule) shortest = std::min(shortest, std::max(width_of(boxes[i]), height_of(boxes[i])));
+    std::vector<size_t> large;
+    for (size_t j = 0; j < boxes.size() && shortest < INT_MAX; ++j)
+        if (kinds[j] == text && !(j < tiny.size() && tiny[j]) &&
+            3 * std::max(width_of(boxes[j]), height_of(boxes[j])) >= 2 * shortest)
+            large.push_back(j);
+    std::vector<int> out;
+    for (size_t i = 0; i < boxes.size() && !large.empty(); ++i) {
+        if (kinds[i] != rule) continue;
+        const Box &s = boxes[i];
+        bool beside = false;
+        for (size_t j : large)
+            if ((beside = beside_along(s, boxes[j]) || beside_along(turned(s), turned(boxes[j])))) break;
+        if (beside) out.push_back(int(i));
+    }
+    return out;
+}
+
+std::vector<int> strokes_out_of_lines(const std::vector<Box> &boxes, const std::vector<Line> &lines,
+                                      const std::vector<int> &strokes) {
+    std::vector<int> out;
+    for (int s : strokes) {
+        bool fits = false;
+        for (const Line &line : lines) {
+            if (std::find(line.members.begin(), line.members.end(), s) == line.members.end()) continue;
+            const bool down = line.direction == 'v';
+            // the band of the line's other members
+            Box band = empty_box();
+            int others = 0;
+            for (int m : line.members)
+                if (m != s) extend(band, down ? turned(boxes[size_t(m)]) : boxes[size_t(m)]), ++others;
+            const Box b = down ? turned(boxes[size_t(s)]) : boxes[size_t(s)];
+            const int t = height_of(band), length = std::max(width_of(b), height_of(b));
+            fits = others >= 2 && 2 * length <= 3 * t && 4 * b.top >= 4 * band.top - t &&
+                   4 * b.bottom <= 4 * band.bottom + t;
+            break;
+        }
+        if (!fits) out.push_back(s);
     }
     return out;
 }

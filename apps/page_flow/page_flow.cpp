@@ -10,7 +10,9 @@
 //               into component records of their own, reverse bands turned over,
 //               dashed and dotted rules and arrows, the specks (the tiny
 //               components by BeNoiseSpotComponent) taken out, the lines of the
-//               text, across and down;
+//               text, across and down (a rule beside characters, no longer than
+//               one and a half of theirs, counted as text when a line holds it:
+//               the top stroke of a large 高 standing apart);
 //   grouping    subblocks and blocks of each direction (grouping.h), at most
 //               the 100 blocks the block pool holds (a page of more lines than
 //               the line pool holds is refused), each line's components split
@@ -24,7 +26,8 @@
 //               binimg_profile, method 1, by columns (a line down: by rows); each
 //               component belongs to the piece between two cuts that holds its
 //               centre; in the double-byte code sets pieces that stand apart
-//               inside one character cell are joined (join_pieces); each piece
+//               inside one character cell are joined (join_pieces; in a column
+//               the strokes of 一, 二 and 三 by the column's pitch); each piece
 //               becomes a character holding its components, which leave the
 //               words, and UpdateLineInformation gives lines and characters
 //               their boxes;
@@ -264,7 +267,8 @@ bool cut_line(const bank_image &img, line_node *line, const std::vector<word_nod
         if (word[size_t(piece[i])] < 0) word[size_t(piece[i])] = word_of[i];
     }
     if (options.codeset != CODE_ENGLISH) {
-        const std::vector<int> target = grouping::join_pieces(boxes, word, down ? width_of(line_box) : height_of(line_box));
+        const std::vector<int> target =
+            grouping::join_pieces(boxes, word, down ? width_of(line_box) : height_of(line_box), down);
         for (int &p : piece) p = target[size_t(p)];
     }
     // characters, one per remaining piece
@@ -407,11 +411,21 @@ private:
         for (size_t i = 0; i < cpnts_.size(); ++i)
             tiny[i] = size > 0 && BeNoiseSpotComponent(cpnts_[i], most) == 1;
         grouping::drop_specks(boxes_, tiny, size, kinds_);
-        std::vector<int> text;
-        for (size_t i = 0; i < kinds_.size(); ++i)
-            if (kinds_[i] == grouping::text) text.push_back(int(i));
-        lines_ = grouping::find_lines(boxes_, text, grouping::separators(shapes, kinds_, false, dashed),
-                                      grouping::separators(shapes, kinds_, true, dashed), tiny);
+        // a rule beside characters may be a stroke of one: it is taken as text,
+        // and stays text when the lines hold it as one of their own
+        const std::vector<int> strokes = grouping::stroke_candidates(boxes_, kinds_, tiny);
+        for (int s : strokes) kinds_[size_t(s)] = grouping::text;
+        auto find_lines = [&] {
+            std::vector<int> text;
+            for (size_t i = 0; i < kinds_.size(); ++i)
+                if (kinds_[i] == grouping::text) text.push_back(int(i));
+            lines_ = grouping::find_lines(boxes_, text, grouping::separators(shapes, kinds_, false, dashed),
+                                          grouping::separators(shapes, kinds_, true, dashed), tiny);
+        };
+        find_lines();
+        const std::vector<int> rules = grouping::strokes_out_of_lines(boxes_, lines_, strokes);
+        for (int s : rules) kinds_[size_t(s)] = grouping::rule;
+        if (!rules.empty()) find_lines();
         grouping::mark_specks(boxes_, tiny, lines_, kinds_);
         for (size_t i = 0; i < kinds_.size(); ++i) {
             if (kinds_[i] == grouping::text || kinds_[i] == grouping::part) continue;

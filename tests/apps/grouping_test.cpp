@@ -4,8 +4,10 @@
 // of a lone character, columns down the page as lines 'v' (of characters in
 // parts too); frames, rules, tables, logos, dashed rules and arrows and specks
 // told from characters; characters cut from the rules they touch; the dominant
-// size among specks; blocks within the pool; the pieces of a character. Drawn
-// pages go through the whole flow: many blocks, characters touching a table.
+// size among specks; blocks within the pool; the pieces of a character, and the
+// strokes across a column put together by its pitch. Drawn pages go through the
+// whole flow: many blocks, characters touching a table, the stroke of a large
+// character in a column kept as text beside a rule of its thickness.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -501,6 +503,39 @@ TEST(Pieces, MarksLowInTheLineStandAloneAndTheStrokesOfAnIdeographJoin) {
         EXPECT_EQ(grouping::join_pieces(c.pieces, std::vector<int>(c.pieces.size(), 0), 30), c.want) << c.why;
 }
 
+TEST(Pieces, TheStrokesAcrossAColumnJoinByItsPitch) {
+    // pieces of a column 24 wide at a pitch of 26, turned (along it is x):
+    // characters 24 long, strokes 2 long and 16 to 22 across; a new word after
+    // every blank of more than 6
+    auto full = [](int at) { return Box{at, 0, at + 23, 23}; };
+    auto stroke = [](int at) { return Box{at, 2, at + 1, 21}; };
+    struct Case {
+        std::vector<Box> pieces;
+        std::vector<int> want;
+        const char *why;
+    } const cases[] = {
+        {{full(0), stroke(28), stroke(37), stroke(46), full(52), full(78), full(104)}, {0, 1, 1, 1, 4, 5, 6},
+         "三 between two characters, its strokes 7 apart"},
+        {{full(0), full(26), stroke(63), stroke(82), stroke(98), full(104), full(130)}, {0, 1, 2, 3, 3, 5, 6},
+         "一 then 二: the first stroke of 二 nearer to 一 than to its own second stroke"},
+        {{full(0), Box{26, 3, 30, 20}, Box{33, 0, 49, 23}, full(52), full(78), full(104)}, {0, 1, 1, 3, 4, 5},
+         "the top of 京 stands apart: it joins the rest of its character"},
+        {{full(0), stroke(32), Box{48, 0, 49, 23}, Box{55, 4, 62, 19}, Box{65, 0, 77, 23}, full(80), full(106),
+          full(132)},
+         {0, 1, 1, 3, 3, 5, 6, 7}, "二 before 号, whose top (口) is a piece of its own"},
+    };
+    for (const Case &c : cases) {
+        std::vector<int> word(c.pieces.size(), 0);
+        for (size_t k = 1; k < word.size(); ++k)
+            word[k] = word[k - 1] + (c.pieces[k].left - c.pieces[k - 1].right - 1 > 6);
+        EXPECT_EQ(grouping::join_pieces(c.pieces, word, 24, true), c.want) << c.why;
+    }
+    // with fewer than two pairs of characters to give the pitch, the strokes
+    // stay as the cuts left them
+    const std::vector<Box> few = {full(0), stroke(28), stroke(37), stroke(46)};
+    EXPECT_EQ(grouping::join_pieces(few, {0, 1, 2, 3}, 24, true), (std::vector<int>{0, 1, 2, 3}));
+}
+
 TEST(Blocks, NoMoreBlocksThanThePoolHolds) {
     // 150 lines on a grid, each far from the others: a block each; and the six
     // cells of a table, a block each, inside it
@@ -539,14 +574,14 @@ TEST(Blocks, NoMoreBlocksThanThePoolHolds) {
 }
 
 // A drawn page through the whole flow; the result.
-page_flow::Result run_flow(const Bitmap &drawn) {
+page_flow::Result run_flow(const Bitmap &drawn, uint8_t codeset = CODE_ENGLISH) {
     page_flow::Page page;
     page.width = drawn.w;
     page.height = drawn.h;
     page.bytes_per_row = drawn.bpr;
     page.bits = drawn.bits;
     page_flow::Options options;
-    options.codeset = CODE_ENGLISH;
+    options.codeset = codeset;
     options.keep_boxes = true;
     page_flow::Result result;
     std::string error;
@@ -586,6 +621,87 @@ TEST(Flow, ACharacterTouchingATableRuleIsCutFromItIntoARecordOfItsOwn) {
     EXPECT_EQ(result.line_figures[0].box.right, 200);
     ASSERT_FALSE(result.graphics.empty());
     EXPECT_EQ(result.graphics[0].kind, "table");
+}
+
+TEST(Flow, AStrokeOfALargeCharacterInAColumnIsTextAndALongRuleIsARule) {
+    // three rows of small characters 24 high set the page's size; a column of
+    // four characters 80 high at a pitch of 84, the first of them with its top
+    // stroke (74 x 16: three sizes long, two thirds of one thick, a rule's
+    // shape) standing apart from the rest of it; under the column, a rule of
+    // the same thickness four characters long; and a title of four characters
+    // 80 high with a dash of the stroke's size in its middle rows
+    Bitmap drawn(1100, 900);
+    std::vector<Box> boxes;
+    for (int r = 0; r < 3; ++r) words(boxes, 700 + 40 * r, 24, {{60, 560}}, 24);
+    const Box top{303, 100, 376, 115};
+    boxes.push_back(top);
+    boxes.push_back(Box{306, 119, 373, 179});
+    for (int i = 1; i < 4; ++i) boxes.push_back(Box{300, 100 + 84 * i, 379, 179 + 84 * i});
+    const Box rule{300, 450, 619, 465};
+    boxes.push_back(rule);
+    for (const int left : {450, 534, 698, 782}) boxes.push_back(Box{left, 560, left + 79, 639});
+    const Box dash{618, 592, 691, 607};
+    boxes.push_back(dash);
+    for (const Box &b : boxes) drawn.fill(b);
+    const page_flow::Result result = run_flow(drawn, CODE_SJIS);
+    ASSERT_EQ(result.graphics.size(), 1u);
+    EXPECT_EQ(result.graphics[0].kind, "rule");
+    ASSERT_EQ(result.graphic_boxes.size(), 1u);
+    EXPECT_EQ(result.graphic_boxes[0].left, rule.left);
+    EXPECT_EQ(result.graphic_boxes[0].top, rule.top);
+    const page_flow::LineFigures *column = nullptr, *title = nullptr;
+    for (const page_flow::LineFigures &l : result.line_figures) {
+        if (l.direction == 'v') column = &l;
+        if (l.direction == 'h' && l.box.top == 560) title = &l;
+    }
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->box.left, 450);
+    EXPECT_EQ(title->box.right, 861);
+    EXPECT_EQ(title->chars.size(), 5u) << "the dash is a character of the title";
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->box.top, top.top) << "the column starts with the stroke";
+    ASSERT_EQ(column->chars.size(), 4u);
+    EXPECT_EQ(column->chars[0].top, top.top);
+    EXPECT_EQ(column->chars[0].bottom, 179);
+}
+
+TEST(Flow, TheStrokesOfNumeralsInAColumnAreOneCharacterEach) {
+    // a column 24 wide of characters 24 long at a pitch of 26 (solid squares),
+    // with 十二号 drawn as the type draws them: the lower stroke of 二 five
+    // rows above the 口 of 号, close enough for the two to pass for parts of
+    // one character; and 三 and 一二 further down
+    Bitmap drawn(400, 700);
+    std::vector<Box> ink;
+    auto square = [&](int top) { ink.push_back(Box{184, top, 207, top + 23}); };
+    for (int i = 0; i < 4; ++i) square(100 + 26 * i);
+    square(204);                              // 十
+    ink.push_back(Box{187, 235, 204, 236});  // 二
+    ink.push_back(Box{184, 251, 207, 252});
+    for (const Box &b : {Box{188, 258, 203, 259}, Box{188, 264, 203, 265}, Box{188, 258, 189, 265},
+                         Box{202, 258, 203, 265}})
+        ink.push_back(b);                     // the 口 of 号
+    ink.push_back(Box{184, 268, 207, 269});  // the rest of it
+    ink.push_back(Box{190, 272, 203, 280});
+    square(282);
+    ink.push_back(Box{186, 310, 205, 311});  // 三
+    ink.push_back(Box{188, 319, 203, 320});
+    ink.push_back(Box{185, 328, 206, 329});
+    square(334);
+    ink.push_back(Box{184, 371, 207, 372});  // 一
+    ink.push_back(Box{187, 390, 204, 391});  // 二
+    ink.push_back(Box{184, 406, 207, 407});
+    for (int i = 0; i < 3; ++i) square(412 + 26 * i);
+    for (const Box &b : ink) drawn.fill(b);
+    const page_flow::Result result = run_flow(drawn, CODE_SJIS);
+    ASSERT_EQ(result.line_figures.size(), 1u);
+    const page_flow::LineFigures &column = result.line_figures[0];
+    EXPECT_EQ(column.direction, 'v');
+    std::vector<std::pair<int, int>> cells;
+    for (const Box &c : column.chars) cells.push_back({c.top, c.bottom});
+    const std::vector<std::pair<int, int>> want = {
+        {100, 123}, {126, 149}, {152, 175}, {178, 201}, {204, 227}, {235, 252}, {258, 280}, {282, 305},
+        {310, 329}, {334, 357}, {371, 372}, {390, 407}, {412, 435}, {438, 461}, {464, 487}};
+    EXPECT_EQ(cells, want);
 }
 
 }  // namespace
