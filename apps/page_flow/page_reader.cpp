@@ -516,17 +516,40 @@ void rules_of(line_node *l, bool down) {
     }
 }
 
+// The height of a line's narrow cells (its digits and narrow letters): the
+// middle height of the cells at most 3/5 of the line's thickness wide and at
+// least half of it high, when at least three of them make at least a third of
+// the line's cells; 0 when they are fewer.
+int narrow_height(const line_node *l, bool down, int thick) {
+    int cells = 0;
+    std::vector<int> heights;
+    for (const char_node *c = l->char_list; c; c = c->next) {
+        const Box b = c->ori_coord;
+        if (!placed(b)) continue;
+        ++cells;
+        if (along(b, down) * 5 <= thick * 3 && across(b, down) * 2 >= thick) heights.push_back(across(b, down));
+    }
+    if (heights.size() < 3 || heights.size() * 3 < size_t(cells)) return 0;
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
 // Whether a line's cells look like Latin letters and digits: their median
 // width is at most 3/5 of the line's thickness, and fewer than one in
 // twenty-five is square as a Chinese character or a Hangul syllable is (at
 // least 7/10 of the thickness both ways and of two components or more, or
 // 17/20 both ways; a digit or a lower-case letter is neither). A label of two
 // Chinese characters before a telephone number makes a line of forty cells not
-// Latin. The recogniser reads a line that is not Latin with its CJK model
-// first, and a Latin word there again with its Latin one, so a Latin line taken
-// for CJK costs time, and a CJK line taken for Latin text.
+// Latin. A square cell no taller than the line's narrow cells by more than a
+// twelfth (narrow_height) is no such character but a wide Latin letter (a
+// serif M, H or A) or two letters a serif joins ("el", "1-"): a CJK font's
+// characters stand above its digits by a tenth or more. The recogniser reads a
+// line that is not Latin with its CJK model first, and a Latin word there again
+// with its Latin one, so a Latin line taken for CJK costs time, and a CJK line
+// taken for Latin text.
 bool looks_latin(const line_node *l, bool down) {
     const int thick = std::max(1, across(l->ori_coord, down));
+    const int narrow = narrow_height(l, down, thick);
     int cells = 0, square = 0;
     std::vector<int> widths;
     for (const char_node *c = l->char_list; c; c = c->next) {
@@ -536,7 +559,8 @@ bool looks_latin(const line_node *l, bool down) {
         widths.push_back(along(b, down));
         const bool parts = c->cpnt_list && c->cpnt_list->next;
         const int w = along(b, down) * 20, h = across(b, down) * 20;
-        square += (parts && w >= thick * 14 && h >= thick * 14) || (w >= thick * 17 && h >= thick * 17);
+        const bool wide = (parts && w >= thick * 14 && h >= thick * 14) || (w >= thick * 17 && h >= thick * 17);
+        square += wide && (narrow == 0 || across(b, down) * 12 > narrow * 13);
     }
     if (cells == 0 || square * 25 >= cells) return false;
     std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());

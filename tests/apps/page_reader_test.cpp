@@ -447,3 +447,71 @@ TEST(PageReader, ASymbolOverItsNeighboursInkIsDropped) {
         EXPECT_EQ(l.chars.size(), cps.size()) << c.text;
     }
 }
+
+// Which lines the recogniser is told look Latin. A line of a serif face has
+// cells as wide as the line is thick (a serif M, two letters a serif joins, as
+// "el" or "1-"), but no taller than its digits: Latin. A label of two CJK
+// characters before a number has square cells that stand above the digits: not
+// Latin, however many digits follow.
+TEST(PageReader, SquareCellsAsTallAsTheDigitsAreLatinLetters) {
+    struct Glyph {
+        int width, top, height;  // top from the line's top
+        const char *text;
+    };
+    const Glyph digit{10, 0, 18, "0"}, wide{18, 0, 18, "M"};
+    const Glyph label{24, 0, 24, "日"}, low_digit{10, 4, 17, "0"};
+    struct Case {
+        const char *what;
+        std::vector<Glyph> glyphs;
+        bool latin;
+    };
+    std::vector<Glyph> serif(18, digit);
+    serif[1] = wide;   // "el" joined
+    serif[9] = wide;   // "1-" joined
+    std::vector<Glyph> labelled(12, low_digit);
+    labelled.insert(labelled.begin(), 2, label);
+    std::vector<Glyph> capitals_alone = {wide, wide, wide, digit, wide, wide};
+    const Case cases[] = {
+        {"a serif line, two wide cells among digits", serif, true},
+        {"a CJK label before a number", labelled, false},
+        // too few narrow cells to tell the digits' height: square cells count
+        {"wide cells with hardly a digit", capitals_alone, false},
+    };
+    for (const Case &c : cases) {
+        Drawing d(600, 120);
+        std::vector<KnownChar> chars;
+        int left = 30;
+        for (const Glyph &g : c.glyphs) {
+            // an outline with a bar across its middle, strokes two pixels thick
+            const int top = 40 + g.top, right = left + g.width - 1, bottom = top + g.height - 1;
+            d.fill(Box{left, top, right, top + 1});
+            d.fill(Box{left, bottom - 1, right, bottom});
+            d.fill(Box{left, top, left + 1, bottom});
+            d.fill(Box{right - 1, top, right, bottom});
+            d.fill(Box{left, (top + bottom) / 2, right, (top + bottom) / 2 + 1});
+            chars.push_back(known(Box{left, top, right, bottom}, {{g.text, 0.95f}}));
+            left = right + 4;
+        }
+        struct Recording : page_flow::Recognizer {
+            std::unique_ptr<page_flow::Recognizer> inner;
+            std::vector<bool> latin;
+            bool read_line(const page_flow::LineImage &line, std::vector<page_flow::Symbol> &symbols,
+                           std::string &error) override {
+                latin.push_back(line.latin);
+                return inner->read_line(line, symbols, error);
+            }
+            std::string describe() const override { return "recording"; }
+        } recording;
+        recording.inner = page_flow::make_fake(std::move(chars));
+        static Tables tables;
+        page_flow::Options o;
+        o.codeset = CODE_BIG5;
+        o.recognizer = &recording;
+        o.word_lists = &lists();
+        page_flow::Result result;
+        std::string error;
+        ASSERT_EQ(page_flow::run(d.page, o, result, error), page_flow::ok) << error;
+        EXPECT_TRUE(result.pools.all_returned) << result.pools.problem;
+        EXPECT_EQ(recording.latin, std::vector<bool>{c.latin}) << c.what;
+    }
+}
