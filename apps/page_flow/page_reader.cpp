@@ -610,6 +610,23 @@ int blank_script(const char_node *c, const CodeMap &map) {
     return hangul ? 1 : 2;
 }
 
+// Whether a character is a single-byte letter or digit.
+bool alnum(const char_node *c) {
+    return c->cand_count > 0 && c->cand_code[0] < 0 && c->cand_code[0] > -128 &&
+           std::isalnum(static_cast<unsigned char>(-c->cand_code[0]));
+}
+
+// Whether a character is a single-byte letter.
+bool letter(const char_node *c) {
+    return c->cand_count > 0 && c->cand_code[0] < 0 && c->cand_code[0] > -128 &&
+           std::isalpha(static_cast<unsigned char>(-c->cand_code[0]));
+}
+
+// Whether a character is a single-byte closing bracket.
+bool closing(const char_node *c) {
+    return c->cand_count > 0 && (c->cand_code[0] == -')' || c->cand_code[0] == -']' || c->cand_code[0] == -'}');
+}
+
 // The blanks between the characters of a line, once the kernel's tab rule
 // (find_max_tabline_space_num) has put its own. Two characters are apart where
 // the page shows a gap (empty_runs) wider than the line's letter gaps (its
@@ -619,16 +636,20 @@ int blank_script(const char_node *c, const CodeMap &map) {
 // spaces (two Latin spaces of a CJK font are nearly half of it, an ideographic
 // space all of it, and a photographed line's letter gaps, its strokes thinned,
 // grow by up to 2/5), by 3/20 elsewhere (a word space of Hangul or Latin
-// letters is about a fifth). Two Latin letters or digits are also apart where
-// the recogniser began a word, and a CJK character (not Hangul) and a Latin
-// letter or digit always (Chinese cards set numbers apart with a Latin space,
+// letters is about a fifth). Two single-byte characters are also apart where
+// the recogniser began a word; where it began none and one is no letter, only where the gap is 1/5
+// of the thickness wider than the letter gaps and twice the gaps on either
+// side of it (so a run of full-width digits, evenly spaced, stays whole); a
+// CJK character (not Hangul) and a Latin letter or digit always (Chinese cards set numbers apart with a Latin space,
 // Japanese ones mostly do not, and the gap does not tell them apart). The
 // kernel's blanks between two characters that are not apart go (not a blank
 // that was a character: it has its components); where two are apart, the
 // recogniser began a word and the kernel put none, one comes in (not between
 // two characters of a script without word spaces, each of which the recogniser
-// takes for a word). So "12길" and "5층" stay whole, Korean words get their
-// blanks, and a photographed Japanese address none between its characters.
+// takes for a word), and between two letters or digits where the gap is three
+// times those beside it though the recogniser began no word ("(02) 2736"). So
+// "12길" and "5층" stay whole, Korean words get their blanks, and a
+// photographed Japanese address none between its characters.
 void settle_blanks(const bank_image &img, line_node *l, bool down,
                    const std::unordered_set<const char_node *> &word_starts, const CodeMap &map) {
     std::vector<const char_node *> inked;
@@ -640,6 +661,21 @@ void settle_blanks(const bank_image &img, line_node *l, bool down,
     std::sort(sorted.begin(), sorted.end());
     const int thick = std::max(1, across(l->ori_coord, down));
     const int letter_gap = std::min(sorted[(sorted.size() - 1) / 2], thick / 4);
+    // spaced[i]: the recogniser began a word at inked[i] or a blank stands before it
+    std::vector<char> spaced(inked.size(), 0);
+    {
+        size_t i = 0;
+        bool blank = false;
+        for (const char_node *c = l->char_list; c; c = c->next) {
+            if (is_blank(c)) {
+                blank = true;
+                continue;
+            }
+            spaced[i] = blank || (i > 0 && word_starts.count(c));
+            ++i;
+            blank = false;
+        }
+    }
     size_t k = 0;
     char_node *prev = nullptr;
     for (char_node *c = l->char_list; c; c = c->next) {
@@ -654,7 +690,30 @@ void settle_blanks(const bank_image &img, line_node *l, bool down,
         bool apart = wider * 20 >= thick * (unspaced ? 8 : 3);
         // a recogniser's word between Latin letters or digits, and whatever stands
         // between a CJK character and a Latin letter or a digit
-        if (sp == 0 && sn == 0 && word_starts.count(c)) apart = true;
+        const bool latin = sp == 0 && sn == 0;
+        bool clear_only = false;
+        if (latin && word_starts.count(c)) apart = true;
+        if (latin && !word_starts.count(c) && !(letter(prev) && letter(c))) {
+            // no word began here (and not between two letters, which keep the
+            // common rule): apart only where the gap is clearly wider than
+            // the letter gaps beside it (a word space the recogniser ran over),
+            // not where every gap is as wide (full-width digits, letter-spaced
+            // text) and not beside a sliver of a character
+            const size_t g = k - 1;
+            int near = letter_gap;
+            if (g > 0) near = std::max(near, runs[g - 1]);
+            if (g + 1 < runs.size()) near = std::max(near, runs[g + 1]);
+            const bool sizable = along(prev->ori_coord, down) * 8 >= thick && along(c->ori_coord, down) * 8 >= thick;
+            apart = sizable && wider * 5 >= thick && runs[g] >= 2 * near;
+            // a blank comes in only between letters or digits (a closing bracket
+            // before), gaps on both sides to judge by, neither of them a word
+            // space, all four characters of ink of their own: a photographed
+            // line's signs and letters at its ends stand far apart where its
+            // strokes thin
+            clear_only = apart && runs[g] >= 3 * near && g > 0 && g + 1 < runs.size() && alnum(c) &&
+                         (alnum(prev) || closing(prev)) && prev->cpnt_list && c->cpnt_list && !spaced[g] &&
+                         !(g + 2 < spaced.size() && spaced[g + 2]);
+        }
         if ((sp == 2 && sn == 0) || (sp == 0 && sn == 2)) apart = true;
         bool made = true;  // the blanks of the gap were put there, none was a character
         for (const char_node *b = prev->next; b != c; b = b->next) made = made && !b->cpnt_list;
@@ -665,7 +724,7 @@ void settle_blanks(const bank_image &img, line_node *l, bool down,
                 b = next;
             }
             prev->next = c;
-        } else if (prev->next == c && apart && !unspaced && word_starts.count(c)) {
+        } else if (prev->next == c && apart && !unspaced && (word_starts.count(c) || clear_only)) {
             char_node *blank = char_alloc();
             if (failed(blank)) return;
             OCR_RecordSpaceInformation(blank);

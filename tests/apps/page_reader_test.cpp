@@ -285,6 +285,19 @@ TEST(PageReader, BlanksStandWhereThePageHasAGap) {
          {{"서", 24, 0, true}, {"울", 24, 3, false}, {"1", 12, 10, true}, {"2", 12, 3, false},
           {"길", 24, 3, true}, {"3", 12, 10, true}, {"4", 12, 3, false}},
          "서울 12길 34"},
+        // "(02) 2736": a word space of 10 pixels the recogniser ran over, its
+        // letter gaps 3 on both sides
+        {CODE_BIG5,
+         {{"(", 6, 0, true}, {"0", 12, 3, false}, {"2", 12, 3, false}, {")", 6, 3, false},
+          {"2", 12, 10, false}, {"7", 12, 3, false}, {"3", 12, 3, false}, {"6", 12, 3, false}},
+         "(02) 2736"},
+        // digits set evenly 12 apart (full-width ones, or a letter-spaced line)
+        // are one word where the recogniser saw one, however the kernel's tab
+        // rule takes their gaps
+        {CODE_BIG5,
+         {{"0", 12, 0, true}, {"4", 12, 12, false}, {"5", 12, 12, false}, {"-", 8, 12, false},
+          {"2", 12, 12, false}, {"2", 12, 12, false}, {"3", 12, 12, false}},
+         "045-223"},
     };
     for (const Case &c : cases) {
         Drawing d(420, 120);
