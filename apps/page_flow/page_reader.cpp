@@ -622,6 +622,14 @@ bool letter(const char_node *c) {
            std::isalpha(static_cast<unsigned char>(-c->cand_code[0]));
 }
 
+// Whether a character is a single-byte stop, comma, colon, semicolon,
+// exclamation or question mark.
+bool stop_mark(const char_node *c) {
+    if (c->cand_count < 1 || c->cand_code[0] >= 0 || c->cand_code[0] <= -128) return false;
+    const char m = char(-c->cand_code[0]);
+    return m == '.' || m == ',' || m == ':' || m == ';' || m == '!' || m == '?';
+}
+
 // Whether a character is a single-byte closing bracket.
 bool closing(const char_node *c) {
     return c->cand_count > 0 && (c->cand_code[0] == -')' || c->cand_code[0] == -']' || c->cand_code[0] == -'}');
@@ -685,7 +693,10 @@ void settle_blanks(const bank_image &img, line_node *l, bool down,
             continue;
         }
         const int sp = blank_script(prev, map), sn = blank_script(c, map);
-        const bool unspaced = sp == 2 && sn == 2;
+        // a stop, comma or colon beside a CJK character (a full-width one the
+        // recogniser read as its half-width form) is spaced as CJK text is
+        const bool unspaced = (sp == 2 && sn == 2) || (sp == 2 && sn == 0 && stop_mark(c)) ||
+                              (sp == 0 && sn == 2 && stop_mark(prev));
         const int wider = runs[k++] - letter_gap;
         bool apart = wider * 20 >= thick * (unspaced ? 8 : 3);
         // a recogniser's word between Latin letters or digits, and whatever stands
@@ -714,7 +725,7 @@ void settle_blanks(const bank_image &img, line_node *l, bool down,
                          (alnum(prev) || closing(prev)) && prev->cpnt_list && c->cpnt_list && !spaced[g] &&
                          !(g + 2 < spaced.size() && spaced[g + 2]);
         }
-        if ((sp == 2 && sn == 0) || (sp == 0 && sn == 2)) apart = true;
+        if ((sp == 2 && sn == 0 && alnum(c)) || (sp == 0 && sn == 2 && alnum(prev))) apart = true;
         bool made = true;  // the blanks of the gap were put there, none was a character
         for (const char_node *b = prev->next; b != c; b = b->next) made = made && !b->cpnt_list;
         if (prev->next != c && !apart && made) {

@@ -298,6 +298,12 @@ TEST(PageReader, BlanksStandWhereThePageHasAGap) {
          {{"0", 12, 0, true}, {"4", 12, 12, false}, {"5", 12, 12, false}, {"-", 8, 12, false},
           {"2", 12, 12, false}, {"2", 12, 12, false}, {"3", 12, 12, false}},
          "045-223"},
+        // a full-width comma read as "," in the middle of its cell, the
+        // recogniser beginning a word at it and after it; a label's bracket
+        {CODE_BIG5,
+         {{"巷", 24, 0, true}, {"裡", 24, 4, true}, {",", 6, 9, true}, {"藏", 24, 9, true}, {"著", 24, 4, true},
+          {"(", 6, 12, true}, {"0", 12, 3, false}, {")", 6, 3, false}},
+         "巷裡,藏著 (0)"},
     };
     for (const Case &c : cases) {
         Drawing d(420, 120);
