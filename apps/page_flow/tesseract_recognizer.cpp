@@ -72,6 +72,7 @@
 
 #include "ocrkernel/ocrkernel.h"
 #include "recognizer.h"
+#include "utf8_text.h"
 
 #if OCRK_HAVE_TESSERACT
 #include <dlfcn.h>
@@ -171,16 +172,6 @@ std::vector<uint8_t> quarter_turn(const LineImage &line) {
     return out;
 }
 
-// The first code point of a UTF-8 text.
-uint32_t code_point(const std::string &text) {
-    const auto c = static_cast<unsigned char>(text[0]);
-    if (c < 0x80) return c;
-    const int n = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    uint32_t u = c & (0x7F >> n);
-    for (int k = 1; k < n && k < int(text.size()); ++k) u = (u << 6) | (static_cast<unsigned char>(text[size_t(k)]) & 0x3F);
-    return u;
-}
-
 // Hangul, kana, CJK ideographs (not the CJK punctuation or full-width forms).
 bool cjk_script(uint32_t u) {
     return (u >= 0x1100 && u <= 0x11FF) || (u >= 0x3040 && u <= 0x30FF) || (u >= 0x3130 && u <= 0x318F) ||
@@ -274,7 +265,7 @@ bool recognize(tesseract::TessBaseAPI &api, tesseract::PageSegMode mode, const u
             reading.words.push_back(w);
         }
         Word &w = reading.words.back();
-        const uint32_t u = code_point(s.choices.front().text);
+        const uint32_t u = utf8_text::code_point(s.choices.front().text, 0);
         w.count += 1;
         w.confidence += s.choices.front().confidence;
         w.ascii = w.ascii && u < 0x80;

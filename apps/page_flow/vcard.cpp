@@ -39,8 +39,7 @@ bool is_cjk_char(const std::string &c) {
     if (c.size() < 3) return false;
     const auto b0 = static_cast<unsigned char>(c[0]);
     if (c.size() == 4) return b0 == 0xF0;  // the ideographs beyond the first plane
-    const char32_t cp = char32_t(b0 & 0x0F) << 12 | char32_t(static_cast<unsigned char>(c[1]) & 0x3F) << 6 |
-                        char32_t(static_cast<unsigned char>(c[2]) & 0x3F);
+    const char32_t cp = utf8_text::code_point(c, 0);
     return (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x9FFF) ||
            (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF);
 }

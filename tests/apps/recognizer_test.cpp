@@ -22,6 +22,7 @@
 #include "line_image.h"
 #include "recognizer.h"
 #include "sample_pages.h"
+#include "utf8_text.h"
 
 #if OCRK_HAVE_TESSERACT
 #include <fcntl.h>
@@ -293,26 +294,6 @@ double overlap(const Box &a, const Box &b) {
     return w * h / (area_a + area_b - w * h);
 }
 
-std::string utf8(uint32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | (c >> 6));
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | (c >> 18));
-        s += char(0x80 | ((c >> 12) & 0x3F));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
-    return s;
-}
-
 std::string without_blanks(const std::string &s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -352,7 +333,7 @@ std::vector<TruthLine> truth_lines(const std::string &dir, const std::string &na
         for (const sample_pages::Line &l : sample.lines) {
             TruthLine t;
             t.box = Box{l.ink.left, l.ink.top, l.ink.right, l.ink.bottom};
-            for (const sample_pages::Char &c : l.chars) t.text += utf8(c.code);
+            for (const sample_pages::Char &c : l.chars) t.text += utf8_text::encode(c.code);
             t.text = without_blanks(t.text);
             out.push_back(t);
         }
@@ -523,7 +504,7 @@ TEST(Tesseract, ReadsAColumnTurnedAQuarterWithoutVerticalModels) {
     ASSERT_TRUE(sample_pages::load(sample_pages::samples_dir(), "page_en", sample, &why)) << why;
     const sample_pages::Line &line = sample.lines.at(1);
     std::string text;
-    for (const sample_pages::Char &c : line.chars) text += utf8(c.code);
+    for (const sample_pages::Char &c : line.chars) text += utf8_text::encode(c.code);
     // the line's box turned clockwise: (x, y) goes to (h - 1 - y, x) of a page
     // as wide as the line's box is high
     const int bw = line.ink.width(), bh = line.ink.height();
