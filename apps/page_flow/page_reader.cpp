@@ -567,6 +567,21 @@ bool looks_latin(const line_node *l, bool down) {
     return widths[widths.size() / 2] * 5 <= thick * 3;
 }
 
+// The ink of box b in the page's bits, counted per column (per row, for a line
+// down), from its left (top) on; the part of the box off the page counts none.
+std::vector<int> ink_profile(const bank_image &img, const Box &b, bool down) {
+    const int from = lo(b, down), to = hi(b, down);
+    std::vector<int> ink(size_t(std::max(0, to - from + 1)), 0);
+    if (ink.empty() || img.handle <= 0) return ink;
+    for (int y = std::max(0, b.top); y <= b.bottom && y < img.rows; ++y) {
+        const uint8_t *row = static_cast<const uint8_t *>(mem_get_bank(img.handle, y, nullptr, 1));
+        if (!row) continue;
+        for (int x = std::max(0, b.left); x <= b.right && (x >> 3) < img.bytes_per_row; ++x)
+            if (row[x >> 3] & (0x80 >> (x & 7))) ++ink[size_t((down ? y : x) - from)];
+    }
+    return ink;
+}
+
 // The empty space between neighbouring characters of a line, as the page shows
 // it: for each two characters that are not blanks, the longest run of columns
 // (rows, down the page) of the line's band without ink between the middles of
@@ -580,13 +595,7 @@ std::vector<int> empty_runs(const bank_image &img, const line_node *l, bool down
     const Box lb = l->ori_coord;
     const int from = lo(lb, down), to = hi(lb, down);
     if (to < from || lb.right < lb.left || lb.bottom < lb.top) return std::vector<int>(inked.size() - 1, 0);
-    std::vector<uint8_t> ink(size_t(to - from + 1), 0);
-    for (int y = std::max(0, lb.top); y <= lb.bottom && y < img.rows; ++y) {
-        const uint8_t *row = static_cast<const uint8_t *>(mem_get_bank(img.handle, y, nullptr, 1));
-        if (!row) continue;
-        for (int x = std::max(0, lb.left); x <= lb.right && (x >> 3) < img.bytes_per_row; ++x)
-            if (row[x >> 3] & (0x80 >> (x & 7))) ink[size_t((down ? y : x) - from)] = 1;
-    }
+    const std::vector<int> ink = ink_profile(img, lb, down);
     for (size_t k = 0; k + 1 < inked.size(); ++k) {
         const int a = (lo(inked[k]->ori_coord, down) + hi(inked[k]->ori_coord, down)) / 2;
         const int b = (lo(inked[k + 1]->ori_coord, down) + hi(inked[k + 1]->ori_coord, down)) / 2;
@@ -773,15 +782,8 @@ bool rule_between(const bank_image &img, const Box &a, const Box &b) {
     const int top = std::max(a.top, b.top), bottom = std::min(a.bottom, b.bottom);
     const int from = a.right + 1, to = b.left - 1;
     if (bottom < top || to < from || from < 0 || img.handle <= 0) return false;
-    std::vector<int> ink(size_t(to - from + 1), 0);
-    for (int y = std::max(top, 0); y <= std::min(bottom, img.rows - 1); ++y) {
-        const uint8_t *row = static_cast<const uint8_t *>(mem_get_bank(img.handle, y, nullptr, 1));
-        if (!row) continue;
-        for (int x = from; x <= to && (x >> 3) < img.bytes_per_row; ++x)
-            if (row[x >> 3] & (0x80 >> (x & 7))) ++ink[size_t(x - from)];
-    }
     const int rows = bottom - top + 1;
-    for (int n : ink)
+    for (int n : ink_profile(img, Box{from, top, to, bottom}, false))
         if (n * 5 >= rows * 3) return true;
     return false;
 }
